@@ -7,9 +7,11 @@
 
 #include "platform/core/event.h"
 #include "platform/core/time.h"
+#include "platform/core/wide_text.h"
 #include "platform/net/http.h"
 #include "tests/online/recording_window.h"
 #include "tests/support/http_server.h"
+#include "tests/support/scoped_env.h"
 #include "util/app_flags.h"
 
 namespace {
@@ -65,9 +67,8 @@ TEST_F(PageFetcherTest, OnlyA200AnswerIsASuccess) {
   EXPECT_EQ(server_.CountRequests("/page"), 1u);
 }
 
-TEST_F(PageFetcherTest, EveryUrlFormGoesToPort80OverPlainHttp) {
+TEST_F(PageFetcherTest, EveryPlainUrlFormGoesToPort80) {
   server_.Serve("/", HttpReply::Ok("root"));
-  server_.Serve("/secure", HttpReply::Ok("secure"));
   server_.Serve("/port?q=1", HttpReply::Ok("port"));
   server_.Serve("/user", HttpReply::Ok("user"));
   struct Case {
@@ -76,8 +77,7 @@ TEST_F(PageFetcherTest, EveryUrlFormGoesToPort80OverPlainHttp) {
   };
   const Case cases[] = {
       {L"http://h.example", "root"},
-      {L"https://h.example/secure", "secure"},
-      {L"http://h.example:8080/port?q=1", "port"},
+      {L"http://h.example:8080/port?q=1#frag", "port"},
       {L"http://me:secret@h.example/user", "user"},
   };
   for (const Case& c : cases) {
@@ -114,6 +114,119 @@ TEST(SplitUrl, HostAndObject) {
     EXPECT_EQ(host, c.host);
     EXPECT_EQ(object, c.object);
   }
+}
+
+TEST(ParseFetchUrl, SchemeDecidesTheConnection) {
+  struct Case {
+    const wchar_t* url;
+    bool ok;
+    bool secure;
+    unsigned port;
+    const wchar_t* object;
+  };
+  const Case cases[] = {
+      {L"http://h.example:8080/x", true, false, 80, L"/x"},
+      {L"ftp://h.example/x", true, false, 80, L"/x"},
+      {L"https://h.example/x#sha256=ab", true, true, 443, L"/x"},
+      {L"HTTPS://h.example:8443?q", true, true, 8443, L"/?q"},
+      {L"https://u:p@[::1]:9443/x", true, true, 9443, L"/x"},
+      {L"https://h.example:/x", true, true, 443, L"/x"},
+      {L"https://h.example:0/x", false, false, 0, L""},
+      {L"https://h.example:70000/x", false, false, 0, L""},
+      {L"https://h.example:44a/x", false, false, 0, L""},
+  };
+  for (const Case& c : cases) {
+    const auto address = ParseFetchUrl(c.url);
+    ASSERT_EQ(address.has_value(), c.ok) << plat::EncodeUtf8(c.url);
+    if (!address) continue;
+    EXPECT_EQ(address->secure, c.secure);
+    EXPECT_EQ(address->port, c.port);
+    EXPECT_EQ(address->object, c.object);
+  }
+}
+
+// https goes over verified TLS to its own port; a certificate that does not
+// verify is a failure, never a reason to try plain HTTP.
+TEST(PageFetcherTls, HttpsIsVerifiedAndNeverFallsBack) {
+  testsupport::TestCertificates certificates({"files.swaymo.example"});
+  ASSERT_TRUE(certificates.ok()) << "needs the openssl command";
+  HttpServer secure(certificates);
+  HttpServer plain;
+  secure.Serve("/p", HttpReply::Ok("over tls"));
+  plain.Serve("/p", HttpReply::Ok("in the clear"));
+  ScopedConnectTo mapping(secure.ConnectToAnyHost(443) + "," + secure.ConnectToAnyHost(8443) + "," +
+                          plain.ConnectToAnyHost(80));
+  struct Case {
+    const char* what;
+    const char* caFile;  // SSL_CERT_FILE
+    const wchar_t* url;
+    int code;
+  };
+  const std::string ca = certificates.caFile();
+  const Case cases[] = {
+      {"our CA", ca.c_str(), L"https://files.swaymo.example/p", FETCH_OK},
+      {"a named port", ca.c_str(), L"https://files.swaymo.example:8443/p", FETCH_OK},
+      {"the system's CAs only", nullptr, L"https://files.swaymo.example/p", FETCH_REQUEST_FAILED},
+      {"another host's name", ca.c_str(), L"https://other.swaymo.example/p", FETCH_REQUEST_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ScopedEnv bundle("SSL_CERT_FILE", c.caFile);
+    CPageFetcher fetcher;
+    EXPECT_EQ(fetcher.Fetch(c.url, nullptr, nullptr, 0), c.code);
+    EXPECT_EQ(Bytes(fetcher), c.code == FETCH_OK ? "over tls" : "");
+  }
+  EXPECT_EQ(plain.CountRequests("/p"), 0u);
+}
+
+// Limits end what would otherwise never end: an endless body, a length no
+// caller can take, a server that drips.
+TEST_F(PageFetcherTest, LimitsEndTransfersThatWouldNotEnd) {
+  HttpReply endless;
+  endless.endless = true;
+  server_.Serve("/endless", endless);
+  HttpReply huge;
+  huge.patternBytes = 64u << 20;
+  huge.stallAfter = 0;
+  huge.stallMs = 60000;  // nothing of the body is needed to refuse it
+  server_.Serve("/huge", huge);
+  HttpReply drip = HttpReply::Ok(std::string(100000, 'd'));
+  drip.paceBytes = 1;
+  drip.paceMs = 300;
+  server_.Serve("/drip", drip);
+  HttpReply slowHead = HttpReply::Ok("late");
+  slowHead.headerDelayMs = 60000;
+  server_.Serve("/slowhead", slowHead);
+
+  FetchLimits small;
+  small.maxBytes = 1 << 20;
+  FetchLimits deadline;
+  deadline.deadlineMs = 1500;
+  FetchLimits slow;
+  slow.lowSpeedBytesPerSecond = 1024;
+  slow.lowSpeedSeconds = 1;
+  struct Case {
+    const char* what;
+    const wchar_t* url;
+    FetchLimits limits;
+    int code;
+  };
+  const Case cases[] = {
+      {"endless body", L"http://h.example/endless", small, FETCH_TOO_LARGE},
+      {"declared too large", L"http://h.example/huge", small, FETCH_TOO_LARGE},
+      {"drip past the deadline", L"http://h.example/drip", deadline, FETCH_READ_ERROR},
+      {"silent past the deadline", L"http://h.example/slowhead", deadline, FETCH_REQUEST_FAILED},
+      {"drip below the low speed", L"http://h.example/drip", slow, FETCH_READ_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = plat::TickMs();
+    CPageFetcher fetcher;
+    EXPECT_EQ(fetcher.Fetch(c.url, nullptr, nullptr, 0, c.limits), c.code);
+    EXPECT_LT(plat::TickMs() - start, 6000u);
+    EXPECT_EQ(fetcher.ResultSize(), 0u);
+  }
+  server_.EndStalls();
 }
 
 TEST_F(PageFetcherTest, FailuresBeforeOrDuringTheBody) {
