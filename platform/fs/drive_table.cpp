@@ -71,6 +71,14 @@ std::string UnescapeMountPoint(std::string_view field) {
   return out;
 }
 
+// One folder has one name here: "/mnt//usb/" is "/mnt/usb", and a ".." is
+// resolved before the folder is judged.
+std::string PlainMountPoint(std::string_view field) {
+  std::string plain = std::filesystem::path(UnescapeMountPoint(field)).lexically_normal().native();
+  while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+  return plain;
+}
+
 bool IsRemovableMediaMount(std::string_view mountPoint) {
   for (std::string_view prefix : {"/media/", "/run/media/", "/mnt/"}) {
     if (mountPoint.size() > prefix.size() && mountPoint.substr(0, prefix.size()) == prefix) {
@@ -125,7 +133,7 @@ std::optional<Mount> ParseMountLine(const std::string& line) {
   }
   Mount mount;
   if (field != "-" || !(fields >> mount.type)) return std::nullopt;
-  mount.mountPoint = UnescapeMountPoint(mountPoint);
+  mount.mountPoint = PlainMountPoint(mountPoint);
   mount.root = UnescapeMountPoint(root);
   mount.device = ParseDeviceNumber(device);
   return mount;

@@ -145,6 +145,10 @@ std::optional<Framing> FramingOf(std::string_view response) {
   std::optional<std::uint64_t> length;
   bool chunked = false;
   std::size_t pos = head.find("\r\n") + 2;
+  // A bare LF ends the status line early for a lenient reader: not strict.
+  if (head.substr(0, pos - 2).find_first_of(std::string_view("\r\n\0", 3)) !=
+      std::string_view::npos)
+    return std::nullopt;
   while (pos < head.size()) {
     const std::size_t eol = head.find("\r\n", pos);
     const std::string_view line = head.substr(pos, eol - pos);

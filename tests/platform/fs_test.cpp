@@ -84,7 +84,9 @@ TEST(DriveTable, MountInfoLettersFatMediaFromDInMountPointOrder) {
       "44 22 8:50 / /mnt rw - msdos /dev/sdd2 rw\n"  // the parent itself is not media
       "45 22 8:51 / /media rw - vfat /dev/sdd3 rw\n"
       "46 22 8:52 / /mediaX/y rw - vfat /dev/sdd4 rw\n"
-      "47 22 8:49 / /mnt/usb rw - vfat /dev/sdd1 rw\n"  // mounted again: one drive
+      "47 22 8:49 / /mnt/usb rw - vfat /dev/sdd1 rw\n"            // mounted again: one drive
+      "56 22 8:49 / /mnt//usb/ rw - vfat /dev/sdd1 rw\n"          // the same folder spelt otherwise
+      "57 22 8:98 / /media/../home/ann rw - vfat /dev/sdh1 rw\n"  // not below /media at all
       "48 22 8:54 / /media/ann/DISK rw - ext4 /dev/sde1 rw\n"
       "49 22 0:60 / /mnt/share rw - nfs4 server:/x rw\n"
       "50 22 8:17 /DCIM /media/ann/BIND rw - vfat /dev/sdb1 rw\n"  // a bind mount of a folder
