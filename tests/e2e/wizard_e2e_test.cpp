@@ -171,8 +171,13 @@ class EndToEnd : public wizardtest::WizardTest {
     return 0;
   }
 
+  // Clicks and serves the window until the click has been handled (a busy
+  // window may take a while to come to it), then a little longer.
   void Click(plat::Point at) {
     plat::headless::Click(wizard(), at);
+    const auto handled = std::make_shared<std::atomic<bool>>(false);
+    wizard().ref().PostCall([handled] { *handled = true; });  // queued behind the click
+    RunUntil([&] { return *handled || !wizard().IsCreated(); }, 10'000);
     RunFor(50);
   }
   void Press(int id) {
@@ -770,7 +775,7 @@ TEST_F(EndToEnd, ADriveThatNeverAnswersHoldsUpNeitherTheWindowNorTheExit) {
   start = plat::TickMs();
   Press(IDC_EXIT);
   EXPECT_LT(plat::TickMs() - start, 2'000u);
-  EXPECT_TRUE(dlg.closing());
+  EXPECT_TRUE(dlg.closing()) << Trace();
 }
 
 }  // namespace
