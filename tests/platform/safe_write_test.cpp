@@ -2,7 +2,6 @@
 // there is whole and no temporary file is left beside it.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,23 +37,10 @@ class SafeWrite : public ::testing::Test {
   testsupport::ScopedEnv env_{"SWAYMO_DRIVES", ("E=" + dir_.path().string()).c_str()};
 };
 
-struct FaultCase {
-  const char* name;
-  int create, write;
-  std::uint64_t writeLimit;
-  int fsync, rename;
-};
-
 TEST_F(SafeWrite, EveryFaultLeavesTheOldFileWholeAndNoTemporaryFile) {
-  constexpr std::uint64_t kAll = ScriptedFaults::kNoLimit;
-  const FaultCase cases[] = {
-      {"read-only stick", EROFS, 0, kAll, 0, 0},   {"I/O error on write", 0, EIO, kAll, 0, 0},
-      {"full after 1000 bytes", 0, 0, 1000, 0, 0}, {"full from the start", 0, 0, 0, 0, 0},
-      {"I/O error on fsync", 0, 0, kAll, EIO, 0},  {"failed rename", 0, 0, kAll, 0, EIO},
-  };
   const std::string next(5000, 'n');
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& fault : testsupport::kWriteFaults) {
+    SCOPED_TRACE(fault.name);
     for (const bool hadFile : {true, false}) {
       SCOPED_TRACE(hadFile ? "over an old file" : "a new file");
       fs::remove_all(dir_.path() / "S");
@@ -62,11 +48,7 @@ TEST_F(SafeWrite, EveryFaultLeavesTheOldFileWholeAndNoTemporaryFile) {
       if (hadFile) std::ofstream(dir_.path() / "S" / "Language.bin") << "old";
       {
         ScriptedFaults faults;
-        faults.create = c.create;
-        faults.write = c.write;
-        faults.writeLimit = c.writeLimit;
-        faults.fsync = c.fsync;
-        faults.rename = c.rename;
+        fault.ApplyTo(faults);
         EXPECT_FALSE(plat::WriteFileSafely(L"E:\\S\\Language.bin", next.data(), next.size()));
       }
       if (hadFile) {

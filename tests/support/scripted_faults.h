@@ -50,4 +50,30 @@ class ScriptedFaults : public plat::FileFaults {
   plat::FileFaults* previous_;
 };
 
+// One failing step of a write each: every safe write must survive them all.
+struct WriteFault {
+  const char* name;
+  int create, write;
+  std::uint64_t writeLimit;
+  int fsync, rename;
+
+  void ApplyTo(ScriptedFaults& faults) const {
+    faults.create = create;
+    faults.write = write;
+    faults.writeLimit = writeLimit;
+    faults.fsync = fsync;
+    faults.rename = rename;
+  }
+};
+
+inline constexpr std::uint64_t kWholeWrite = ScriptedFaults::kNoLimit;
+inline constexpr WriteFault kWriteFaults[] = {
+    {"read-only stick", EROFS, 0, kWholeWrite, 0, 0},
+    {"I/O error on write", 0, EIO, kWholeWrite, 0, 0},
+    {"full after 1000 bytes", 0, 0, 1000, 0, 0},
+    {"full from the start", 0, 0, 0, 0, 0},
+    {"I/O error on flush to the stick", 0, 0, kWholeWrite, EIO, 0},
+    {"failed rename", 0, 0, kWholeWrite, 0, EIO},
+};
+
 }  // namespace testsupport

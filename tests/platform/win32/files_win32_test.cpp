@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -91,20 +90,9 @@ TEST_F(Win32Files, AFailedSafeWriteKeepsTheOldFileAndLeavesNothingBehind) {
 
 TEST_F(Win32Files, EveryWriteFaultLeavesTheOldFileWholeAndNoTemporaryFile) {
   using testsupport::ScriptedFaults;
-  constexpr std::uint64_t kAll = ScriptedFaults::kNoLimit;
-  const struct {
-    const char* name;
-    int create, write;
-    std::uint64_t writeLimit;
-    int fsync, rename;
-  } cases[] = {
-      {"read-only stick", EROFS, 0, kAll, 0, 0},   {"I/O error on write", 0, EIO, kAll, 0, 0},
-      {"full after 1000 bytes", 0, 0, 1000, 0, 0}, {"full from the start", 0, 0, 0, 0, 0},
-      {"I/O error on flush", 0, 0, kAll, EIO, 0},  {"failed rename", 0, 0, kAll, 0, EIO},
-  };
   const std::string next(5000, 'n');
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& fault : testsupport::kWriteFaults) {
+    SCOPED_TRACE(fault.name);
     for (const bool hadFile : {true, false}) {
       SCOPED_TRACE(hadFile ? "over an old file" : "a new file");
       fs::remove_all(dir_.path() / "S");
@@ -112,11 +100,7 @@ TEST_F(Win32Files, EveryWriteFaultLeavesTheOldFileWholeAndNoTemporaryFile) {
       if (hadFile) dir_.Write("S/Language.bin", "old");
       {
         ScriptedFaults faults;
-        faults.create = c.create;
-        faults.write = c.write;
-        faults.writeLimit = c.writeLimit;
-        faults.fsync = c.fsync;
-        faults.rename = c.rename;
+        fault.ApplyTo(faults);
         EXPECT_FALSE(plat::WriteFileSafely(At(L"S\\Language.bin"), next.data(), next.size()));
       }
       if (hadFile) {
