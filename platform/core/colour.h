@@ -14,7 +14,10 @@ constexpr ColorRef Rgb(unsigned r, unsigned g, unsigned b) {
 constexpr Pixel ToPixel(ColorRef c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
-constexpr ColorRef ToColorRef(Pixel p) { return ToPixel(p); }  // the swap is its own inverse
+// The swap is its own inverse.
+constexpr ColorRef ToColorRef(Pixel p) {
+  return ToPixel(p);
+}
 
 // Pure blue: the transparent key of the skin and of every picture.
 constexpr ColorRef kTransparentKey = 0x00FF0000;

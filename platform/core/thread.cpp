@@ -19,7 +19,9 @@ struct Thread::Impl {
   std::shared_ptr<EndWatch::State> state = std::make_shared<EndWatch::State>();
 };
 
-bool Thread::EndWatch::HasEnded() const { return state_ && state_->ended.load(); }
+bool Thread::EndWatch::HasEnded() const {
+  return state_ && state_->ended.load();
+}
 
 std::unique_ptr<Thread> Thread::Start(std::function<void()> body) {
   auto impl = std::make_unique<Impl>();
@@ -44,7 +46,9 @@ Thread::~Thread() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-bool Thread::HasEnded() const { return impl_->state->ended.load(); }
+bool Thread::HasEnded() const {
+  return impl_->state->ended.load();
+}
 
 bool Thread::WaitForEnd(unsigned timeoutMs) {
   std::unique_lock lock(impl_->state->mutex);

@@ -26,6 +26,7 @@ class Thread {
   class EndWatch {
    public:
     bool HasEnded() const;
+
    private:
     friend class Thread;
     struct State;
