@@ -6,6 +6,7 @@
 
 #include "platform/core/geometry.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/window/access/access_node.h"
 #include "platform/window/window_types.h"
 
 namespace plat {
@@ -56,6 +57,9 @@ class Control {
   virtual void OnCaptureLost() {}
   // `face` has the control's size and holds what is on the window beneath.
   virtual void OnPaint(Bitmap& /*face*/) {}
+  // Fills in the control's role, name and action for the accessible model
+  // (the window has set its key, bounds and states). Default: not exposed.
+  virtual void OnDescribe(AccessNode& /*node*/) const {}
 
  private:
   friend class Window;

@@ -39,6 +39,10 @@ bool DispatchOwnWork() {
     if (std::find(s->windows.begin(), s->windows.end(), window) == s->windows.end()) continue;
     if (WindowAccess::PaintIfDirty(*window)) return true;
   }
+  for (Window* window : windows) {
+    if (std::find(s->windows.begin(), s->windows.end(), window) == s->windows.end()) continue;
+    if (WindowAccess::RefreshAccessible(*window)) return true;
+  }
   return false;
 }
 

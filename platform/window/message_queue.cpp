@@ -1,5 +1,6 @@
 #include "platform/window/message_queue.h"
 
+#include <utility>
 #include <vector>
 
 namespace plat::detail {
@@ -110,6 +111,7 @@ void MessageQueue::Invalidate(Mailbox& box, const std::optional<Rect>& area, boo
       box.dirtyAll = true;
     }
     box.erase = box.erase || erase;
+    box.accessStale = true;
   }
   Wake();
 }
@@ -120,6 +122,20 @@ DirtyArea MessageQueue::TakeDirty(Mailbox& box) {
   box.dirty = box.dirtyAll = box.erase = false;
   box.dirtyRect = {};
   return area;
+}
+
+void MessageQueue::MarkAccessStale(Mailbox& box) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!box.alive) return;
+    box.accessStale = true;
+  }
+  Wake();
+}
+
+bool MessageQueue::TakeAccessStale(Mailbox& box) {
+  std::lock_guard lock(mutex_);
+  return std::exchange(box.accessStale, false);
 }
 
 void MessageQueue::Retire(Mailbox& box) {

@@ -34,6 +34,7 @@ struct Mailbox {
   bool dirtyAll = false;
   bool erase = false;
   Rect dirtyRect;
+  bool accessStale = true;  // the accessible model may have changed
 };
 
 struct DirtyArea {
@@ -65,6 +66,9 @@ class MessageQueue {
 
   void Invalidate(Mailbox& box, const std::optional<Rect>& area, bool erase);
   DirtyArea TakeDirty(Mailbox& box);
+  // The accessible model is to be read again (Invalidate marks it too).
+  void MarkAccessStale(Mailbox& box);
+  bool TakeAccessStale(Mailbox& box);
 
   // Window thread only.
   bool ServeOneSend();

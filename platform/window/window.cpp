@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/window/access/access_events.h"
 #include "platform/window/control.h"
 #include "platform/window/display.h"
 #include "platform/window/window_system.h"
@@ -69,6 +70,7 @@ bool Window::Create(const Rect& bounds, Window* owner) {
 void Window::Destroy() {
   detail::WindowSystem* system = detail::System();
   if (!native_ || !system) return;
+  NotifyAccess(AccessChange::kDestroyed);
   ReleaseCaptureWithin(false);
   system->clickTarget = nullptr;
   for (Control* control : controls_) control->parent_ = nullptr;
@@ -85,6 +87,7 @@ void Window::Destroy() {
   std::erase(system->windows, this);
   native_.reset();
   visible_ = false;
+  access_.reset();
 }
 
 bool Window::Post(unsigned message, std::intptr_t a, std::intptr_t b) const {
@@ -183,6 +186,8 @@ void Window::Show() {
   Invalidate(true);
   PaintIfDirty();  // the first picture is ready before the window appears
   native_->SetVisible(true);
+  AccessibleChanged();
+  NotifyAccess(AccessChange::kShown);
 }
 
 void Window::Hide() {
@@ -190,6 +195,8 @@ void Window::Hide() {
   visible_ = false;
   ReleaseCaptureWithin(true);
   native_->SetVisible(false);
+  AccessibleChanged();
+  NotifyAccess(AccessChange::kHidden);
 }
 
 void Window::Minimise() {

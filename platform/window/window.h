@@ -10,12 +10,14 @@
 
 #include "platform/core/geometry.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/window/access/access_node.h"
 #include "platform/window/window_ref.h"
 #include "platform/window/window_types.h"
 
 namespace plat {
 
 class Control;
+enum class AccessChange;
 namespace detail {
 class NativeWindow;
 class WindowEvents;
@@ -111,6 +113,16 @@ class Window {
 
   Control* FindControl(int id) const;
 
+  // The accessible model (access/access_node.h): the window and its parts as
+  // a screen reader is told, read again first when something changed.
+  const AccessTree& Accessible();
+  // Any thread: the model changed without anything to paint (every
+  // invalidation marks it as well).
+  void AccessibleChanged();
+  // Runs the default action of the part `key` as a click (access_events.h
+  // queues it from other threads).
+  void RunAccessAction(int key);
+
  protected:
   virtual void OnLeftDown(const MouseEvent&) {}
   virtual void OnLeftUp(const MouseEvent&) {}
@@ -131,6 +143,15 @@ class Window {
   virtual bool OnKeyDown(Key) { return false; }
   virtual void OnKeyUp(Key) {}
   virtual std::intptr_t OnPrivateMessage(unsigned, std::intptr_t, std::intptr_t) { return 0; }
+  // Describes the window and its parts, bounds in client coordinates.
+  // Default: a frame named by the title, with the controls that describe
+  // themselves, in the order they were made.
+  virtual void OnDescribe(AccessTree& tree);
+  // A control as the model shows it: its id, bounds and states, then its own
+  // description (kNone when it has none).
+  static AccessNode DescribeControl(const Control& control);
+  // The default action of a part that is not a control.
+  virtual void OnAccessAction(int /*key*/) {}
 
  private:
   friend class Control;
@@ -159,6 +180,10 @@ class Window {
 
   bool PaintIfDirty();
   void PaintControl(Control& control);
+  // Reads the model again when it is stale and tells the listeners what
+  // changed; true when it was read.
+  bool RefreshAccessible();
+  void NotifyAccess(AccessChange change);
 
   std::shared_ptr<detail::Mailbox> box_;
   std::unique_ptr<detail::WindowEvents> events_;
@@ -179,6 +204,8 @@ class Window {
   Cursor cursor_ = Cursor::kArrow;
   Size minimumSize_;  // none while empty
   std::vector<Control*> controls_;
+  std::unique_ptr<AccessTree> access_;  // the last snapshot
+  bool refreshingAccess_ = false;
 };
 
 }  // namespace plat

@@ -44,6 +44,7 @@ class WindowRef {
 
  private:
   friend class Window;
+  friend bool QueueAccessAction(const WindowRef& window, int key);
   explicit WindowRef(std::shared_ptr<detail::Mailbox> box) : box_(std::move(box)) {}
   std::shared_ptr<detail::Mailbox> box_;
 };

@@ -55,6 +55,7 @@ struct WindowAccess {
   static bool PaintIfDirty(Window& window) { return window.PaintIfDirty(); }
   static detail::NativeWindow* Native(const Window& window) { return window.native_.get(); }
   static detail::Mailbox* Box(const Window& window) { return window.box_.get(); }
+  static bool RefreshAccessible(Window& window) { return window.RefreshAccessible(); }
 };
 
 }  // namespace plat
