@@ -39,9 +39,11 @@ bool DispatchOwnWork() {
     if (std::find(s->windows.begin(), s->windows.end(), window) == s->windows.end()) continue;
     if (WindowAccess::PaintIfDirty(*window)) return true;
   }
+  // Last, once all is painted: the accessible models are read again where
+  // stale. Not counted as work: it never makes more.
   for (Window* window : windows) {
     if (std::find(s->windows.begin(), s->windows.end(), window) == s->windows.end()) continue;
-    if (WindowAccess::RefreshAccessible(*window)) return true;
+    WindowAccess::RefreshAccessible(*window);
   }
   return false;
 }
