@@ -261,6 +261,7 @@ void CQuaysideDlg::OnDriveMeasured(wchar_t letter) {
 }
 
 void CQuaysideDlg::AcceptDrive(wchar_t letter) {
+  m_stickNotKept = false;
   SetState(plat::PinDrive(letter) ? WIZARD_STATE_INSTALLING : WIZARD_STATE_INSTALL_FAILED);
 }
 

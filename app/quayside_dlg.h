@@ -77,6 +77,7 @@ class CQuaysideDlg : public CSkinDialog,
   void DisableCancelButton() override;
   void DrawProgressNow() override;  // window's thread
   void PostProgress(unsigned message, std::unique_ptr<FetchProgress> snapshot) override;
+  void ShowStickCheck(bool running) override;  // setup_worker.cpp
 
   // The steps of destruction that must come before the members go: the worker
   // stopped (4 s), the cache folder removed, the settings fetch stopped. Safe
@@ -149,6 +150,9 @@ class CQuaysideDlg : public CSkinDialog,
   // Before each step that writes: the accepted drive is still where it was
   // pinned; else the failed screen shows and false is returned.
   bool AcceptedDriveHolds();
+  // Reads the language file back from the stick; false, with the file
+  // removed, when the stick did not keep its byte.
+  bool LanguageByteKept(plat::Event& killEvent, const std::wstring& path);
 
   ZNCHoverButton m_nextButton;
   ZNCHoverButton m_selectButton;
@@ -183,6 +187,9 @@ class CQuaysideDlg : public CSkinDialog,
   bool m_drawProgressNow = false;  // the next paint draws the download bar
   std::atomic<bool> m_closing{false};
   std::atomic<int> m_lastLocatorStatus{-1};
+  // The failed screen says that the stick did not keep what was written.
+  std::atomic<bool> m_stickNotKept{false};
+  std::wstring m_statusBeforeCheck;  // worker: the status line the check covers
   CPSPLocator m_locator;
   bool m_shutDown = false;
 };

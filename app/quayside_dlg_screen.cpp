@@ -101,6 +101,7 @@ void CQuaysideDlg::BuildScreen(int state) {
       facts.driveSpace = ScreenFacts::Space{sizes->totalBytes, sizes->freeBytes};
     }
   }
+  facts.stickNotKept = state == WIZARD_STATE_INSTALL_FAILED && m_stickNotKept;
   const ScreenGeometry geometry = Geometry();
   const ScreenPlan plan = PlanScreen(state, geometry, facts);
   {

@@ -10,9 +10,11 @@
 #include "device/stick_layout.h"
 #include "online/downloader.h"
 #include "online/online_settings.h"
+#include "online/stick_check.h"
 #include "online/update_check.h"
 #include "online/znxml.h"
 #include "platform/core/time.h"
+#include "platform/crypto/sha256.h"
 #include "platform/fs/drive_pin.h"
 #include "util/message_box.h"
 
@@ -159,7 +161,15 @@ void CQuaysideDlg::Install(plat::Event& killEvent) {
   PrepareTargetFolders(target);
   PrepareTargetFolders(languageFile);
   if (!AcceptedDriveHolds()) return;
-  WriteLanguageByte(languageFile, m_languageIndex);
+  m_stickNotKept = false;
+  // A language file the stick loses fails the installation before the download.
+  if (WriteLanguageByte(languageFile, m_languageIndex) &&
+      !LanguageByteKept(killEvent, languageFile)) {
+    if (m_closing || killEvent.Wait(0)) return;
+    m_stickNotKept = true;
+    SetState(WIZARD_STATE_INSTALL_FAILED);
+    return;
+  }
 
   // Loads the settings only if they went missing since the check.
   std::wstring error;
@@ -178,6 +188,23 @@ void CQuaysideDlg::Install(plat::Event& killEvent) {
   DownloadWithRetry(killEvent, url, target);
 }
 
+bool CQuaysideDlg::LanguageByteKept(plat::Event& killEvent, const std::wstring& path) {
+  const unsigned char byte = LanguageByte(m_languageIndex);
+  const std::optional<plat::Sha256Digest> digest = plat::Sha256Of(&byte, 1);
+  return digest &&
+         CheckKeptOnStick(*this, &killEvent, path, *digest, 1, false) != StickCheck::kNotKept;
+}
+
+void CQuaysideDlg::ShowStickCheck(bool running) {
+  if (running) {
+    m_statusBeforeCheck = GetLine(kStatusLine);
+    SetLine(kStatusLine, LookupText(L"IDS_CHECKING_STICK"));
+  } else {
+    SetLine(kStatusLine, m_statusBeforeCheck);
+  }
+  InvalidateAll();
+}
+
 bool CQuaysideDlg::AcceptedDriveHolds() {
   if (plat::PinnedDriveHolds()) return true;
   SetState(WIZARD_STATE_INSTALL_FAILED);
@@ -188,10 +215,12 @@ int CQuaysideDlg::DownloadWithRetry(plat::Event& killEvent, const std::wstring& 
                                     const std::wstring& target) {
   int attempts = kDownloadAttempts;
   int result;
+  // What an attempt that broke off received: the next asks for the rest only.
+  BrokenBody broken;
   do {
-    result = DownloadToFile(*this, &killEvent, url, target);
+    result = DownloadToFile(*this, &killEvent, url, target, &broken);
     if (result == DOWNLOAD_NOT_WRITTEN || result == DOWNLOAD_CANCELLED ||
-        result == DOWNLOAD_NO_MEMORY) {
+        result == DOWNLOAD_NO_MEMORY || result == DOWNLOAD_NOT_KEPT) {
       attempts = 0;
     } else if (result != DOWNLOAD_WRITTEN) {
       --attempts;
@@ -205,6 +234,7 @@ int CQuaysideDlg::DownloadWithRetry(plat::Event& killEvent, const std::wstring& 
   } while (result != DOWNLOAD_WRITTEN && attempts > 0);
 
   if (m_closing || killEvent.Wait(0)) return result;
+  m_stickNotKept = result == DOWNLOAD_NOT_KEPT;
   SetState(result == DOWNLOAD_WRITTEN ? WIZARD_STATE_FINISHED : WIZARD_STATE_INSTALL_FAILED);
   return result;
 }

@@ -105,7 +105,9 @@ ScreenPlan PlanScreen(int state, const ScreenGeometry& g, const ScreenFacts& fac
       plan.next = Button(kLargeFaces, "IDS_CLOSE_CD", 0);
       break;
     case WIZARD_STATE_INSTALL_FAILED:
-      lines(empty, TextOfKey("IDS_INTERNET_ERROR_SERVER"), empty, std::nullopt);
+      lines(empty,
+            TextOfKey(facts.stickNotKept ? "IDS_STICK_NOT_KEPT" : "IDS_INTERNET_ERROR_SERVER"),
+            empty, std::nullopt);
       plan.next = Button(kLargeFaces, "IDS_CLOSE_CD", 0);
       break;
     default:

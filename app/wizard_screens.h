@@ -61,6 +61,8 @@ struct ScreenFacts {
     std::uint64_t totalFreeBytes = 0;
   };
   std::optional<Space> driveSpace;
+  // The installation failed because the stick did not keep what was written.
+  bool stickNotKept = false;
 };
 
 struct ButtonPlan {

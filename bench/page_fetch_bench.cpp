@@ -135,6 +135,7 @@ class QuietDialog : public DownloadDialog {
   void DisableCancelButton() override {}
   void InvalidateAll() override {}
   void DrawProgressNow() override {}
+  void ShowStickCheck(bool) override {}
 };
 
 void BM_PackageDownload(benchmark::State& state) {

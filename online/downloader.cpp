@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "online/stick_check.h"
 #include "platform/crypto/sha256.h"
 #include "platform/fs/files.h"
 #include "util/app_flags.h"
@@ -55,11 +56,12 @@ std::optional<std::uint64_t> RoomFor(const std::wstring& target) {
 }  // namespace
 
 int CDownloader::FetchToMemory(const std::wstring& url, plat::Event* cancel, ProgressWindow* owner,
-                               unsigned progressMessage, const FetchLimits& limits) {
+                               unsigned progressMessage, const FetchLimits& limits,
+                               BrokenBody* resume) {
   Release();
   std::unique_ptr<CPageFetcher> fetcher(new (std::nothrow) CPageFetcher);
   int code = FETCH_NO_MEMORY;
-  if (fetcher) code = fetcher->Fetch(url, owner, cancel, progressMessage, limits);
+  if (fetcher) code = fetcher->Fetch(url, owner, cancel, progressMessage, limits, resume);
   if (code == FETCH_OK) {
     const std::uint64_t size = fetcher->ResultSize();
     if (size > std::numeric_limits<std::uint32_t>::max()) {
@@ -68,6 +70,7 @@ int CDownloader::FetchToMemory(const std::wstring& url, plat::Event* cancel, Pro
       m_data = fetcher->TakeResult();
       m_size = static_cast<std::uint32_t>(size);
       m_lengthDeclared = fetcher->LengthDeclared();
+      m_digest = fetcher->BodyDigest();
     }
   }
   fetcher.reset();
@@ -78,16 +81,16 @@ void CDownloader::Release() {
   m_data.Release();
   m_size = 0;
   m_lengthDeclared = false;
+  m_digest.reset();
 }
 
 bool IsGenuinePackage(const std::wstring& url, const std::byte* data, std::size_t size,
-                      bool lengthDeclared) {
+                      bool lengthDeclared, const std::optional<plat::Sha256Digest>& digest) {
   if (data == nullptr || size < sizeof kPackageMagic || !lengthDeclared) return false;
   if (std::memcmp(data, kPackageMagic, sizeof kPackageMagic) != 0) return false;
   const auto wanted = DigestOfUrl(url);
   if (!wanted) return true;
   if (!*wanted) return false;  // a digest was meant but cannot be read
-  const std::optional<plat::Sha256Digest> digest = plat::Sha256Of(data, size);
   return digest && *digest == **wanted;
 }
 
@@ -124,10 +127,24 @@ int WritePackage(const std::wstring& target, const std::byte* data, std::size_t 
   return plat::WriteFileSafely(target, data, size) ? DOWNLOAD_WRITTEN : DOWNLOAD_NOT_WRITTEN;
 }
 
+// Reads the package written at target back from the stick.
+int CheckPackageKept(DownloadDialog& dialog, plat::Event* cancel, const std::wstring& target,
+                     const plat::Sha256Digest& digest, std::uint32_t size) {
+  switch (CheckKeptOnStick(dialog, cancel, target, digest, size, true)) {
+    case StickCheck::kKept:
+      return DOWNLOAD_WRITTEN;
+    case StickCheck::kStopped:
+      return DOWNLOAD_CANCELLED;
+    case StickCheck::kNotKept:
+      break;
+  }
+  return DOWNLOAD_NOT_KEPT;
+}
+
 }  // namespace
 
 int DownloadToFile(DownloadDialog& dialog, plat::Event* cancel, const std::wstring& url,
-                   const std::wstring& target) {
+                   const std::wstring& target, BrokenBody* resume) {
   std::unique_ptr<CDownloader> owned(new (std::nothrow) CDownloader);
   CDownloader* download = owned.get();
   dialog.m_download.Set(std::move(owned));
@@ -140,11 +157,16 @@ int DownloadToFile(DownloadDialog& dialog, plat::Event* cancel, const std::wstri
     limits.maxBytes = std::min<std::uint64_t>(RoomFor(target).value_or(UINT32_MAX), UINT32_MAX);
     limits.lowSpeedBytesPerSecond = kSlowBytesPerSecond;
     limits.lowSpeedSeconds = kSlowSeconds;
-    const int code = download->FetchToMemory(url, cancel, &dialog, WM_DOWNLOAD_PROGRESS, limits);
+    const int code =
+        download->FetchToMemory(url, cancel, &dialog, WM_DOWNLOAD_PROGRESS, limits, resume);
+    const std::optional<plat::Sha256Digest>& digest = download->Digest();
     if (code == FETCH_OK) {
-      result = IsGenuinePackage(url, download->Data(), download->Size(), download->LengthDeclared())
+      result = digest && IsGenuinePackage(url, download->Data(), download->Size(),
+                                          download->LengthDeclared(), digest)
                    ? WritePackage(target, download->Data(), download->Size())
                    : DOWNLOAD_NOTHING_RECEIVED;
+      if (result == DOWNLOAD_WRITTEN)
+        result = CheckPackageKept(dialog, cancel, target, *digest, download->Size());
     } else if (code == FETCH_TOO_LARGE) {
       result = DOWNLOAD_NOT_WRITTEN;
     } else {

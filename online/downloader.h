@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "online/page_fetcher.h"
 #include "platform/core/event.h"
 #include "platform/core/geometry.h"
 #include "platform/core/page_buffer.h"
+#include "platform/crypto/sha256.h"
 #include "platform/window/window_types.h"
 
 // The message that carries a FetchProgress snapshot to the wizard dialog.
@@ -26,8 +28,11 @@ class CDownloader {
   // Fetches url into memory and returns the fetch's code; the fetcher's
   // buffer becomes the download's, so the body is held once. A body that
   // cannot be kept (no memory, or 4 GiB and more) gives FETCH_NO_MEMORY.
+  // With resume, continues a body of url that broke off before (see
+  // CPageFetcher::Fetch).
   int FetchToMemory(const std::wstring& url, plat::Event* cancel, ProgressWindow* owner,
-                    unsigned progressMessage, const FetchLimits& limits = {});
+                    unsigned progressMessage, const FetchLimits& limits = {},
+                    BrokenBody* resume = nullptr);
   void SetCancelled() { m_cancelled = 1; }
   bool IsCancelled() const { return m_cancelled.load() != 0; }
   void Release();
@@ -36,11 +41,14 @@ class CDownloader {
   std::uint32_t Size() const { return m_size; }
   // The answer declared its body's length (Content-Length or chunked).
   bool LengthDeclared() const { return m_lengthDeclared; }
+  // The SHA-256 of the body, taken as it arrived.
+  const std::optional<plat::Sha256Digest>& Digest() const { return m_digest; }
 
  private:
   plat::PageBuffer m_data;
   std::uint32_t m_size = 0;
   bool m_lengthDeclared = false;
+  std::optional<plat::Sha256Digest> m_digest;
   std::atomic<int> m_cancelled{0};  // set from the window's thread
 };
 
@@ -77,6 +85,9 @@ class DownloadDialog : public ProgressWindow {
   virtual void InvalidateAll() = 0;
   // Draws the progress bar from the progress members at once (window's thread).
   virtual void DrawProgressNow() = 0;
+  // The status line says that the stick is being checked (running), or
+  // shows again what it showed before. Any thread.
+  virtual void ShowStickCheck(bool running) = 0;
 
  protected:
   ~DownloadDialog() = default;
@@ -89,6 +100,8 @@ enum DownloadResult : int {
   DOWNLOAD_NOT_WRITTEN = 2,       // too large for the stick, or the write failed
   DOWNLOAD_CANCELLED = 3,
   DOWNLOAD_NO_MEMORY = 4,
+  // Written, but the stick gave back other bytes or none: the file is removed.
+  DOWNLOAD_NOT_KEPT = 5,
 };
 
 // The first bytes of every PSP application package.
@@ -96,9 +109,10 @@ inline constexpr unsigned char kPackageMagic[] = {0x00, 0x50, 0x42, 0x50};
 
 // Whether a received body is a package that arrived whole: not empty, the
 // magic first, its length declared by the answer, and, when url ends in
-// "#sha256=<64 hex digits>", that digest.
+// "#sha256=<64 hex digits>", that digest (digest: the body's, taken as it
+// arrived).
 bool IsGenuinePackage(const std::wstring& url, const std::byte* data, std::size_t size,
-                      bool lengthDeclared);
+                      bool lengthDeclared, const std::optional<plat::Sha256Digest>& digest);
 
 // Downloads url and writes it to target (a Windows-style path) only when it
 // is a genuine package (IsGenuinePackage): the file appears only complete
@@ -107,6 +121,10 @@ bool IsGenuinePackage(const std::wstring& url, const std::byte* data, std::size_
 // replaces) is refused as soon as its length is known. Temporary files left
 // beside target by an interrupted write are removed first; when the package
 // fits only without the previous file, that file is removed and the write
-// made once more. Progress goes to the dialog. On a worker thread.
+// made once more. The file written is then read back from the device
+// (CheckKeptOnStick): a stick that does not give back the package's bytes
+// gives DOWNLOAD_NOT_KEPT. With resume, a transfer of url that broke off
+// in an earlier call is continued, and one that breaks off now is kept for
+// the next. Progress goes to the dialog. On a worker thread.
 int DownloadToFile(DownloadDialog& dialog, plat::Event* cancel, const std::wstring& url,
-                   const std::wstring& target);
+                   const std::wstring& target, BrokenBody* resume = nullptr);

@@ -99,7 +99,7 @@ CPageFetcher::~CPageFetcher() {
 }
 
 int CPageFetcher::Fetch(const std::wstring& url, ProgressWindow* owner, plat::Event* cancel,
-                        unsigned progressMessage, const FetchLimits& limits) {
+                        unsigned progressMessage, const FetchLimits& limits, BrokenBody* resume) {
   // A caller that is already told to stop starts no transfer.
   if (cancel != nullptr && cancel->Wait(0)) {
     if (m_request) {
@@ -122,6 +122,8 @@ int CPageFetcher::Fetch(const std::wstring& url, ProgressWindow* owner, plat::Ev
   request.m_url = url;
   request.m_limits = limits;
   request.m_lengthDeclared = false;
+  request.m_digest.reset();
+  request.m_resume = resume;
   request.m_owner = owner;
   request.m_bytesReceived = 0;
   request.m_startTick = request.m_lastReportTick = plat::TickMs();
@@ -156,6 +158,10 @@ std::uint64_t CPageFetcher::ResultSize() const {
 
 bool CPageFetcher::LengthDeclared() const {
   return m_request && m_request->m_lengthDeclared;
+}
+
+std::optional<plat::Sha256Digest> CPageFetcher::BodyDigest() const {
+  return m_request ? m_request->m_digest : std::nullopt;
 }
 
 plat::PageBuffer CPageFetcher::TakeResult() {

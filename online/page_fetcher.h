@@ -13,6 +13,7 @@
 #include "platform/core/event.h"
 #include "platform/core/page_buffer.h"
 #include "platform/core/thread.h"
+#include "platform/crypto/sha256.h"
 
 // Codes returned by CPageFetcher::Fetch.
 enum FetchCode : int {
@@ -62,6 +63,26 @@ class ProgressWindow {
   ~ProgressWindow() = default;
 };
 
+// What a transfer that broke off mid-body had received, kept by the caller
+// so that the next fetch of the same URL asks only for the rest (Range with
+// If-Range). The SHA-256 goes on over the whole body.
+struct BrokenBody {
+  std::wstring url;
+  plat::PageBuffer data;
+  std::uint64_t size = 0;  // bytes held
+  // The whole body's length, when the first answer declared it.
+  std::optional<std::uint64_t> totalLength;
+  // The first answer's strong ETag, else its Last-Modified; empty when it
+  // gave neither, and then there is nothing to resume.
+  std::string validator;
+  std::unique_ptr<plat::Sha256> hash;  // has taken the size bytes held
+
+  bool CanResume(const std::wstring& fetchUrl) const {
+    return size != 0 && !validator.empty() && hash && url == fetchUrl;
+  }
+  void Clear() { *this = BrokenBody(); }
+};
+
 // The state of one transfer, shared by the waiting caller and the worker.
 struct FetchRequest {
   ProgressWindow* m_owner = nullptr;
@@ -73,6 +94,10 @@ struct FetchRequest {
   FetchLimits m_limits;
   // The answer said where its body ends (Content-Length or chunked).
   bool m_lengthDeclared = false;
+  // The body's SHA-256, taken as it arrived; set with FETCH_OK.
+  std::optional<plat::Sha256Digest> m_digest;
+  // The caller's broken-off body: resumed from, and kept when this one breaks.
+  BrokenBody* m_resume = nullptr;
   int m_errorCode = 0;
   std::atomic<FetchStatus> m_status{FETCH_STATUS_FAILED};
   std::uint64_t m_startTick = 0;
@@ -117,9 +142,11 @@ class CPageFetcher {
 
   // Fetches url and returns a FetchCode once the transfer has ended. owner
   // and cancel may be null; progress is posted only with an owner and a
-  // non-zero message. Called from background threads.
+  // non-zero message. With resume, a body of url that broke off before is
+  // continued when the server sends exactly the rest of the same body, and
+  // one that breaks off now is kept there. Called from background threads.
   int Fetch(const std::wstring& url, ProgressWindow* owner, plat::Event* cancel,
-            unsigned progressMessage, const FetchLimits& limits = {});
+            unsigned progressMessage, const FetchLimits& limits = {}, BrokenBody* resume = nullptr);
 
   // The received bytes (null if none), valid until the fetcher goes.
   const std::byte* ResultData() const;
@@ -127,6 +154,8 @@ class CPageFetcher {
   // Whether the answer declared its body's length, so that the body is
   // known to be whole after FETCH_OK.
   bool LengthDeclared() const;
+  // The SHA-256 of the whole body, taken as it arrived (after FETCH_OK).
+  std::optional<plat::Sha256Digest> BodyDigest() const;
   // Hands the received bytes over (ResultSize of them); the fetcher keeps none.
   plat::PageBuffer TakeResult();
 

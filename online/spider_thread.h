@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "online/page_fetcher.h"
@@ -35,6 +36,15 @@ class CSpiderThread {
   int SendRequest(const std::wstring& host, const std::wstring& object);
   int Reconnect(const std::wstring& host, const std::wstring& object);
   bool GetTransfer(const std::wstring& host, const std::wstring& object);
+  // Sends the request, asking for the rest of the broken-off body when there
+  // is one to resume; the status code, with resumed set when the answer is
+  // exactly that rest. Anything else starts the body over.
+  int OpenBody(const std::wstring& host, const std::wstring& object, bool& resumed);
+  // Whether a 206 answer continues the broken-off body exactly.
+  bool ContinuesBrokenBody() const;
+  // Keeps what arrived of a body that broke off, for the next fetch.
+  void KeepBrokenBody(plat::PageBuffer data, std::unique_ptr<plat::Sha256> hash,
+                      std::optional<std::uint64_t> wholeLength);
   bool TooLarge(std::uint64_t bytes) const;
   bool Aborted() const { return m_abort.load(); }
 
@@ -47,6 +57,8 @@ class CSpiderThread {
   std::unique_ptr<plat::HttpRequest> m_file;
   plat::HttpScheme m_scheme = plat::HttpScheme::kHttp;
   unsigned m_port = 80;
-  std::uint64_t m_deadline = 0;  // TickMs by which the fetch ends; 0 none
+  std::uint64_t m_deadline = 0;   // TickMs by which the fetch ends; 0 none
+  std::uint64_t m_rangeFrom = 0;  // ask for the body from here on; 0 all of it
+  std::string m_validator;        // sent in If-Range with m_rangeFrom
   std::shared_ptr<plat::Event> m_finished;
 };

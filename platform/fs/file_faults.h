@@ -1,7 +1,9 @@
 #pragma once
 // A seam for tests: the system calls of WriteFileSafely (files.h) ask here
 // first, so a test can make them fail as a broken, full, read-only or pulled
-// stick would. The program itself never sets any faults.
+// stick would, and ReadFromDevice (device_read.h) hands each block it read
+// here, so a test can make a stick give back other bytes. The program itself
+// never sets any faults.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +18,10 @@ class FileFaults {
   virtual int OnWrite(std::uint64_t /*offset*/, std::size_t& /*size*/) { return 0; }
   virtual int OnFsync() { return 0; }
   virtual int OnRename() { return 0; }
+  // A block read back from the device at offset; may change its bytes.
+  virtual int OnRead(std::uint64_t /*offset*/, std::byte* /*data*/, std::size_t /*size*/) {
+    return 0;
+  }
 };
 
 // Puts faults in the way of every later safe write of the process (null: no

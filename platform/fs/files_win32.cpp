@@ -11,18 +11,11 @@
 #include "platform/fs/drive_table.h"
 #include "platform/fs/file_faults.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_paths_win32.h"
 
 namespace plat {
-namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
-
-struct FindCloser {
-  void operator()(HANDLE h) const { FindClose(h); }
-};
+namespace fsdetail {
 
 bool HasLetter(std::wstring_view path) {
   return path.size() >= 2 && path[1] == L':' &&
@@ -35,6 +28,39 @@ std::wstring Native(std::wstring_view path) {
   if (HasLetter(path) && DriveTable::Current().Find(path[0]) == nullptr) return {};
   return std::wstring(path);
 }
+
+// True when a folder on the way to path (beneath its drive root) or path
+// itself is a reparse point: a write there could land outside the drive.
+bool PassesReparsePoint(const std::wstring& path) {
+  std::size_t pos = path.size() >= 2 && path[1] == L':' ? 2 : 0;
+  while (pos < path.size()) {
+    const std::size_t start = path.find_first_not_of(L"\\/", pos);
+    if (start == std::wstring::npos) break;
+    pos = path.find_first_of(L"\\/", start);
+    if (pos == std::wstring::npos) pos = path.size();
+    const DWORD attributes = GetFileAttributesW(path.substr(0, pos).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;  // the rest is not there yet
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  }
+  return false;
+}
+
+}  // namespace fsdetail
+
+namespace {
+
+using fsdetail::HasLetter;
+using fsdetail::Native;
+using fsdetail::PassesReparsePoint;
+
+struct HandleCloser {
+  void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+struct FindCloser {
+  void operator()(HANDLE h) const { FindClose(h); }
+};
 
 // The path for a change to the file system: nothing when it is on the pinned
 // letter and that no longer leads to the pinned drive.
@@ -56,22 +82,6 @@ EntryKind KindOfAttributes(DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::kLink;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kFolder;
   return EntryKind::kFile;
-}
-
-// True when a folder on the way to path (beneath its drive root) or path
-// itself is a reparse point: a write there could land outside the drive.
-bool PassesReparsePoint(const std::wstring& path) {
-  std::size_t pos = path.size() >= 2 && path[1] == L':' ? 2 : 0;
-  while (pos < path.size()) {
-    const std::size_t start = path.find_first_not_of(L"\\/", pos);
-    if (start == std::wstring::npos) break;
-    pos = path.find_first_of(L"\\/", start);
-    if (pos == std::wstring::npos) pos = path.size();
-    const DWORD attributes = GetFileAttributesW(path.substr(0, pos).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;  // the rest is not there yet
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
-  }
-  return false;
 }
 
 bool WritesTo(const char* mode) {

@@ -12,6 +12,7 @@
 
 #include "platform/core/time.h"
 #include "platform/core/wide_text.h"
+#include "platform/net/range_headers.h"
 #include "platform/net/request_target.h"
 
 namespace plat {
@@ -130,6 +131,7 @@ struct HttpRequest::Impl {
   curl_slist* headers = nullptr;
   curl_slist* connectTo = nullptr;
 
+  std::string head;           // the header block of the answer, line by line
   std::vector<char> pending;  // body bytes received and not yet read
   std::size_t pendingOffset = 0;
   bool paused = false;  // the body waits for the reader to take pending
@@ -191,7 +193,9 @@ struct HttpRequest::Impl {
       if (value.find("chunked") != std::string::npos) self->chunked = true;
     } else if (length > 5 && strncmp(data, "HTTP/", 5) == 0) {
       self->chunked = false;  // a new header block
+      self->head.clear();
     }
+    self->head.append(data, length);
     // The blank line ends a header block; 1xx blocks come before the real one.
     if (length <= 2 && (length == 0 || data[0] == '\r' || data[0] == '\n')) {
       self->statusLineNext = true;
@@ -223,6 +227,7 @@ struct HttpRequest::Impl {
   }
 
   int StartTransfer() {
+    head.clear();
     pending.clear();
     pendingOffset = 0;
     paused = connected = headersDone = chunked = finished = unreadableHead = false;
@@ -326,6 +331,22 @@ int HttpRequest::Open(HttpScheme scheme, std::wstring_view host, unsigned port,
   return 0;
 }
 
+bool HttpRequest::RequestRangeFrom(std::uint64_t offset, std::string_view ifRange) {
+  Impl& d = *impl_;
+  const std::optional<std::string> lines = RangeRequestHeaders(offset, ifRange);
+  if (!lines) return false;
+  std::string_view rest = *lines;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find("\r\n");
+    if (curl_slist* grown =
+            curl_slist_append(d.headers, std::string(rest.substr(0, end)).c_str())) {
+      d.headers = grown;
+    }
+    rest.remove_prefix(end + 2);
+  }
+  return true;
+}
+
 int HttpRequest::Send() {
   Impl& d = *impl_;
   if (d.multi == nullptr || d.url.empty()) return http_error::kInvalidUrl;
@@ -357,6 +378,11 @@ std::optional<std::uint64_t> HttpRequest::ContentLength() const {
     return std::nullopt;
   }
   return static_cast<std::uint64_t>(length);
+}
+
+std::optional<std::string> HttpRequest::ResponseHeader(std::string_view name) const {
+  if (!impl_->headersDone) return std::nullopt;
+  return HeaderValueIn(impl_->head, name);
 }
 
 bool HttpRequest::LengthDeclared() const {

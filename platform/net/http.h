@@ -99,6 +99,11 @@ class HttpRequest {
   int Open(std::wstring_view host, unsigned port, std::wstring_view object) {
     return Open(HttpScheme::kHttp, host, port, object);
   }
+  // Asks for the body from offset on only ("Range: bytes=N-"), and only if
+  // it is still the body that ifRange (an ETag or an HTTP date) names
+  // ("If-Range"); else the server sends all of it. After Open, before Send.
+  // False, with nothing asked, for a validator that is no header value.
+  bool RequestRangeFrom(std::uint64_t offset, std::string_view ifRange);
   // Connects (with the session's attempts), sends the request and waits
   // until the status line and the headers have arrived.
   int Send();
@@ -110,6 +115,9 @@ class HttpRequest {
   // chunked coding), so that Read can tell a cut body from a whole one. A
   // body that ends only with the connection could be cut anywhere.
   bool LengthDeclared() const;
+  // The value of the answer's header name (any case), blanks around it
+  // trimmed; nullopt when the answer has none.
+  std::optional<std::string> ResponseHeader(std::string_view name) const;
   // Copies up to size bytes of the body into buffer. *received becomes 0 at
   // the end of the body. A body that ends before its Content-Length or a
   // connection lost mid-body is an error, never a short success.

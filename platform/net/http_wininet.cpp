@@ -16,6 +16,7 @@
 #include "platform/core/time.h"
 #include "platform/core/wide_text.h"
 #include "platform/net/http.h"
+#include "platform/net/range_headers.h"
 #include "platform/net/request_target.h"
 
 // WinINet, as the system itself uses it: one session (InternetOpen with the
@@ -136,6 +137,7 @@ struct HttpRequest::Impl {
   INTERNET_PORT port = 0;
   bool secure = false;
   std::wstring object;
+  std::wstring rangeHeaders;  // added to every attempt's request; empty: none
   std::shared_ptr<Calls> calls = std::make_shared<Calls>();
   std::thread thread;
 
@@ -251,15 +253,23 @@ struct HttpRequest::Impl {
                          kRequestFlags | (secure ? INTERNET_FLAG_SECURE : 0), 0);
     if (calls->request == nullptr) return ToHttpError(GetLastError());
     SetTimeouts(calls->request);  // not every WinINet passes them down
+    if (!rangeHeaders.empty() &&
+        !HttpAddRequestHeadersW(calls->request, rangeHeaders.c_str(),
+                                static_cast<DWORD>(rangeHeaders.size()),
+                                HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE)) {
+      return ToHttpError(GetLastError());
+    }
     return 0;
   }
 
   // Header queries answer from what has arrived: they do not block.
-  bool Query(DWORD what, void* buffer, DWORD size) {
+  bool Query(DWORD what, void* buffer, DWORD size, DWORD* needed = nullptr) {
     std::lock_guard lock(calls->mutex);
     DWORD index = 0;
-    return calls->request != nullptr &&
-           HttpQueryInfoW(calls->request, what, buffer, &size, &index) != 0;
+    const bool ok = calls->request != nullptr &&
+                    HttpQueryInfoW(calls->request, what, buffer, &size, &index) != 0;
+    if (needed != nullptr) *needed = size;
+    return ok;
   }
 
   void ReadContentLength() {
@@ -296,8 +306,16 @@ int HttpRequest::Open(HttpScheme scheme, std::wstring_view host, unsigned port,
   d.port = static_cast<INTERNET_PORT>(port);
   const std::string target = EscapeRequestTarget(object);
   d.object.assign(target.begin(), target.end());  // ASCII only
+  d.rangeHeaders.clear();
   d.status = 0;
   return 0;
+}
+
+bool HttpRequest::RequestRangeFrom(std::uint64_t offset, std::string_view ifRange) {
+  const std::optional<std::string> lines = RangeRequestHeaders(offset, ifRange);
+  if (!lines) return false;
+  impl_->rangeHeaders.assign(lines->begin(), lines->end());  // ASCII only
+  return true;
 }
 
 int HttpRequest::Send() {
@@ -349,6 +367,21 @@ int HttpRequest::StatusCode() const {
 std::optional<std::uint64_t> HttpRequest::ContentLength() const {
   if (impl_->status == 0 || !impl_->lengthKnown || impl_->chunked) return std::nullopt;
   return impl_->contentLength;
+}
+
+std::optional<std::string> HttpRequest::ResponseHeader(std::string_view name) const {
+  if (impl_->status == 0) return std::nullopt;
+  // The raw header block, as WinINet keeps it: "Name: value" lines.
+  std::vector<wchar_t> text(4096);
+  DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  bool ok = impl_->Query(HTTP_QUERY_RAW_HEADERS_CRLF, text.data(), size, &size);
+  if (!ok && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    text.assign(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    ok = impl_->Query(HTTP_QUERY_RAW_HEADERS_CRLF, text.data(), size, &size);
+  }
+  if (!ok) return std::nullopt;
+  return HeaderValueIn(EncodeUtf8(std::wstring_view(text.data(), size / sizeof(wchar_t))), name);
 }
 
 bool HttpRequest::LengthDeclared() const {

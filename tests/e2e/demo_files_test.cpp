@@ -17,6 +17,7 @@
 #include "online/znxml.h"
 #include "platform/core/time.h"
 #include "platform/core/wide_text.h"
+#include "platform/crypto/sha256.h"
 #include "platform/usb/usb_devices.h"
 #include "tests/support/http_server.h"
 #include "tests/support/source_dir.h"
@@ -88,7 +89,8 @@ TEST(DemoFiles, SettingsDocumentNamesAGeneratedPackageForEveryKey) {
       // The address carries the package's digest, and the wizard takes it.
       EXPECT_NE(url.find(L"#sha256="), std::wstring::npos) << file;
       EXPECT_TRUE(IsGenuinePackage(url, reinterpret_cast<const std::byte*>(package.data()),
-                                   package.size(), true))
+                                   package.size(), true,
+                                   plat::Sha256Of(package.data(), package.size())))
           << file;
       EXPECT_EQ(seen.find(object), std::wstring::npos) << "two keys name " << file;
       seen += object + L" ";

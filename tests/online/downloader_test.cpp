@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -39,8 +40,13 @@ class TestDialog : public DownloadDialog {
   void DisableCancelButton() override { ++cancelDisabled; }
   void InvalidateAll() override { ++invalidations; }
   void DrawProgressNow() override { ++barsDrawn; }
+  void ShowStickCheck(bool running) override {
+    std::lock_guard lock(mutex);
+    stickChecks.push_back(running);
+  }
 
   std::mutex mutex;
+  std::vector<bool> stickChecks;  // each ShowStickCheck, in order
   std::vector<unsigned> messages;
   std::vector<FetchProgress> snapshots;
   std::atomic<int> cancelDisabled{0};
@@ -331,6 +337,137 @@ TEST_F(Download, WriteFaultsKeepThePreviousPackage) {
         DOWNLOAD_NOT_WRITTEN);
     EXPECT_EQ(ReadFile(folder / "EBOOT.PBP"), "old version");
     EXPECT_EQ(Names(folder), std::vector<std::string>{"EBOOT.PBP"});
+  }
+}
+
+// The package is read back from the stick once written: bytes the stick
+// gives back otherwise, or not at all, fail the download and the file goes.
+TEST_F(Download, APackageTheStickDoesNotGiveBackIsRemoved) {
+  const std::string package = Package(700 << 10);
+  server_.Serve("/pkg", HttpReply::Ok(package));
+  const fs::path eboot = dir_.path() / "EBOOT.PBP";
+  struct Case {
+    const char* what;
+    std::function<int(std::uint64_t, std::byte*, std::size_t)> onRead;
+    int result;
+  };
+  const Case cases[] = {
+      {"a genuine stick", nullptr, DOWNLOAD_WRITTEN},
+      {"other bytes past 300 KiB",
+       [](std::uint64_t offset, std::byte* data, std::size_t size) {
+         for (std::size_t i = 0; i < size; ++i) {
+           if (offset + i >= 300 << 10) data[i] = std::byte{0xFF};
+         }
+         return 0;
+       },
+       DOWNLOAD_NOT_KEPT},
+      {"a read error", [](std::uint64_t, std::byte*, std::size_t) { return EIO; },
+       DOWNLOAD_NOT_KEPT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lock(dialog_.mutex);
+      dialog_.stickChecks.clear();
+      dialog_.snapshots.clear();
+    }
+    testsupport::ScriptedFaults faults;
+    faults.onRead = c.onRead;
+    EXPECT_EQ(DownloadToFile(dialog_, nullptr, L"http://f.example/pkg", Wide(eboot)), c.result);
+    EXPECT_GT(faults.reads, 0);
+    EXPECT_EQ(fs::exists(eboot), c.result == DOWNLOAD_WRITTEN);
+    EXPECT_EQ(Names(dir_.path()).size(), c.result == DOWNLOAD_WRITTEN ? 1u : 0u);
+    std::lock_guard lock(dialog_.mutex);
+    EXPECT_EQ(dialog_.stickChecks, (std::vector<bool>{true, false}));
+    if (c.result == DOWNLOAD_WRITTEN) {
+      // The bar ends at the whole package read back.
+      EXPECT_EQ(dialog_.snapshots.back().bytesReceived, package.size());
+      EXPECT_EQ(dialog_.m_expectedBytes, package.size());
+    }
+  }
+}
+
+// A transfer that broke off mid-body is continued by the next download of
+// the same address where the server sends exactly the rest of the same body;
+// anything else starts over. The digest covers the whole body either way.
+TEST_F(Download, ABrokenOffTransferAsksOnlyForTheRest) {
+  const std::string package = Package(400000);
+  const std::string other = Package(380000) + "new";
+  const std::string url = "http://f.example/pkg#sha256=" + HexSha256(package);
+  constexpr std::uint64_t kDropAt = 150000;
+  const auto withHeaders = [](HttpReply reply, std::vector<std::pair<std::string, std::string>> h) {
+    reply.headers = std::move(h);
+    return reply;
+  };
+  const std::vector<std::pair<std::string, std::string>> etag{{"ETag", "\"v1\""}};
+  const std::vector<std::pair<std::string, std::string>> date{
+      {"Last-Modified", "Tue, 01 Dec 2026 10:00:00 GMT"}};
+  HttpReply honours = withHeaders(HttpReply::Ok(package), etag);
+  honours.honourRanges = true;
+  HttpReply honoursDate = withHeaders(HttpReply::Ok(package), date);
+  honoursDate.honourRanges = true;
+  HttpReply changed = withHeaders(HttpReply::Ok(other), {{"ETag", "\"v2\""}});
+  changed.honourRanges = true;
+  HttpReply wrongRange =
+      withHeaders(HttpReply::Status(206, package.substr(1000)),
+                  {{"Content-Range", "bytes 1000-399999/400000"}, {"ETag", "\"v1\""}});
+
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> firstHeaders;
+    std::vector<HttpReply> then;  // the replies after the broken one
+    std::string ifRange;          // the second request's, empty: no range asked
+    std::string installed;        // the digest of the address is the package's
+    int requests;
+  };
+  const Case cases[] = {
+      {"the range honoured", etag, {honours}, "\"v1\"", package, 2},
+      {"Last-Modified as the validator", date, {honoursDate}, date[0].second, package, 2},
+      {"ranges ignored", etag, {withHeaders(HttpReply::Ok(package), etag)}, "\"v1\"", package, 2},
+      {"a range that does not continue",
+       etag,
+       {wrongRange, HttpReply::Ok(package)},
+       "\"v1\"",
+       package,
+       3},
+      {"a weak ETag is no validator", {{"ETag", "W/\"v1\""}}, {honours}, "", package, 2},
+      {"no validator", {}, {honours}, "", package, 2},
+      {"the ETag changed", etag, {changed}, "\"v1\"", other, 2},
+  };
+  const fs::path eboot = dir_.path() / "EBOOT.PBP";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpServer server;
+    ScopedConnectTo mapping(server);
+    HttpReply broken = withHeaders(HttpReply::Ok(package), c.firstHeaders);
+    broken.dropAfter = kDropAt;
+    server.ServeOnce("/pkg", broken);
+    for (std::size_t i = 0; i + 1 < c.then.size(); ++i) server.ServeOnce("/pkg", c.then[i]);
+    server.Serve("/pkg", c.then.back());
+    const std::wstring address =
+        c.installed == package ? plat::DecodeUtf8(url) : L"http://f.example/pkg";
+    BrokenBody resume;
+    EXPECT_EQ(DownloadToFile(dialog_, nullptr, address, Wide(eboot), &resume),
+              DOWNLOAD_NOTHING_RECEIVED);
+    EXPECT_EQ(resume.size != 0, !c.ifRange.empty());
+    const std::uint64_t held = resume.size;
+    EXPECT_EQ(DownloadToFile(dialog_, nullptr, address, Wide(eboot), &resume), DOWNLOAD_WRITTEN);
+    EXPECT_EQ(ReadFile(eboot), c.installed);
+    const auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(c.requests));
+    EXPECT_EQ(seen[0].raw.find("Range:"), std::string::npos);
+    if (c.ifRange.empty()) {
+      EXPECT_EQ(seen[1].raw.find("Range:"), std::string::npos) << seen[1].raw;
+    } else {
+      const std::string asked = "\r\nRange: bytes=" + std::to_string(held) + "-\r\n";
+      EXPECT_NE(seen[1].raw.find(asked), std::string::npos) << seen[1].raw;
+      EXPECT_NE(seen[1].raw.find("\r\nIf-Range: " + c.ifRange + "\r\n"), std::string::npos)
+          << seen[1].raw;
+    }
+    if (c.requests == 3) {
+      EXPECT_EQ(seen[2].raw.find("Range:"), std::string::npos);
+    }
+    EXPECT_EQ(resume.size, 0u);  // nothing is left to resume
   }
 }
 

@@ -107,6 +107,30 @@ std::string HeaderValue(const std::string& head, const std::string& name) {
   return {};
 }
 
+// Turns reply into the 206 answer to the request's "Range: bytes=N-", as
+// HttpReply::honourRanges says.
+void AnswerRange(const std::string& head, HttpReply& reply) {
+  const std::string range = HeaderValue(head, "range");
+  if (range.rfind("bytes=", 0) != 0 || range.back() != '-') return;
+  const std::string from = range.substr(6, range.size() - 7);
+  if (from.empty() || from.find_first_not_of("0123456789") != std::string::npos) return;
+  const std::uint64_t offset = std::stoull(from);
+  const std::string ifRange = HeaderValue(head, "if-range");
+  if (!ifRange.empty()) {
+    bool matches = false;
+    for (const auto& [name, value] : reply.headers) {
+      if ((name == "ETag" || name == "Last-Modified") && value == ifRange) matches = true;
+    }
+    if (!matches) return;
+  }
+  if (offset >= reply.body.size()) return;
+  reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(offset) + "-" +
+                                                  std::to_string(reply.body.size() - 1) + "/" +
+                                                  std::to_string(reply.body.size()));
+  reply.status = 206;
+  reply.body.erase(0, offset);
+}
+
 }  // namespace
 
 // One accepted connection, plain or (Linux) TLS.
@@ -358,6 +382,7 @@ void HttpServer::Handle(int fd) {
       }
     }
   }
+  if (reply.honourRanges) AnswerRange(head, reply);
   Reply(connection, std::move(reply));
 }
 

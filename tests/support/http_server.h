@@ -49,6 +49,10 @@ struct HttpReply {
   bool noLastChunk = false;
   // A pattern body that never ends (sent close-delimited).
   bool endless = false;
+  // "Range: bytes=N-" is answered with 206 and the body from N on, unless
+  // an If-Range names another ETag or Last-Modified than the reply's own
+  // headers (then the whole body, 200). Bodies given in body only.
+  bool honourRanges = false;
 
   static HttpReply Ok(std::string body) {
     HttpReply r;

@@ -3,10 +3,13 @@
 // the fixture: each call fails with the errno value given (0: goes ahead);
 // writes fail with ENOSPC once writeLimit bytes are written and take at most
 // chunk bytes at a time (0: all they are given). onWrite, when
-// set, runs before every write (to pull a stick out in the middle, say).
+// set, runs before every write (to pull a stick out in the middle, say);
+// onRead, when set, sees every block read back from the device and may
+// change it or fail it (a stick that gives back other bytes).
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -26,7 +29,9 @@ class ScriptedFaults : public plat::FileFaults {
   int fsync = 0;
   int rename = 0;
   std::function<void()> onWrite;
+  std::function<int(std::uint64_t offset, std::byte* data, std::size_t size)> onRead;
   std::atomic<int> writes{0};
+  std::atomic<int> reads{0};
 
   ScriptedFaults() : previous_(plat::SetFileFaults(this)) {}
   ~ScriptedFaults() override { plat::SetFileFaults(previous_); }
@@ -45,6 +50,10 @@ class ScriptedFaults : public plat::FileFaults {
   }
   int OnFsync() override { return fsync; }
   int OnRename() override { return rename; }
+  int OnRead(std::uint64_t offset, std::byte* data, std::size_t size) override {
+    ++reads;
+    return onRead ? onRead(offset, data, size) : 0;
+  }
 
  private:
   plat::FileFaults* previous_;
