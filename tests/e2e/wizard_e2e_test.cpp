@@ -35,7 +35,9 @@
 #include "tests/support/blocking_fuse.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/http_server.h"
+#include "tests/support/lying_fuse.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scripted_faults.h"
 #include "tests/support/tmpfs_mount.h"
 #include "tests/support/usb_testbed.h"
 #include "ui/msg_box.h"
@@ -227,6 +229,33 @@ class EndToEnd : public wizardtest::WizardTest {
     std::string out = "states:";
     for (int s : states_) out += " " + std::to_string(s);
     return out;
+  }
+
+  // A stick that takes the package and gives other bytes back, or drops
+  // what lies past its true size: the read-back past the PC's cache finds
+  // it, the failed screen says so, and the package the handheld would start
+  // is gone. The language file, small enough to be kept, stays.
+  void InstallOntoALyingStick(testsupport::LyingStickMount::Lie lie) {
+    constexpr std::uint64_t kTrueSize = 128 << 10;
+    testsupport::LyingStickMount stick(lie, kTrueSize);
+    if (!stick.Mounted()) GTEST_SKIP() << stick.Reason();
+    SetDrives("E=" + stick.path().string());
+    PlugPsp();
+    CQuaysideDlg& dlg = Open();
+    ChooseEnglishAndFindThePsp();
+    Press(IDC_NEXT);
+    ASSERT_TRUE(WaitForState(WIZARD_STATE_INSTALL_FAILED)) << Trace();
+    EXPECT_EQ(dlg.GetLine(1), TextOfKey("IDS_STICK_NOT_KEPT"));
+    EXPECT_EQ(dlg.GetLine(kStatusLine).find(TextOfKey("IDS_CHECKING_STICK")), std::wstring::npos);
+    const fs::path update = stick.path() / "PSP" / "GAME" / "UPDATE";
+    EXPECT_TRUE(fs::is_directory(update));
+    EXPECT_TRUE(fs::is_empty(update));  // no package, no temporary file
+    EXPECT_EQ(ReadFile(stick.path() / "SWAYMO" / "Language.bin"), std::string(1, '\0'));
+    // The stick itself was asked: the bytes did not come from the cache.
+    EXPECT_GE(stick.BytesRead("EBOOT.PBP"), kTrueSize);
+    RunFor(600);
+    EXPECT_EQ(std::count(states_.begin(), states_.end(), WIZARD_STATE_FINISHED), 0) << Trace();
+    CloseWizard();
   }
 
   fs::path Eboot() const { return stick_ / "PSP" / "GAME" / "UPDATE" / "EBOOT.PBP"; }
@@ -776,6 +805,40 @@ TEST_F(EndToEnd, ADriveThatNeverAnswersHoldsUpNeitherTheWindowNorTheExit) {
   Press(IDC_EXIT);
   EXPECT_LT(plat::TickMs() - start, 2'000u);
   EXPECT_TRUE(dlg.closing()) << Trace();
+}
+
+TEST_F(EndToEnd, AStickThatGivesOtherBytesBackEndsOnTheFailedScreen) {
+  InstallOntoALyingStick(testsupport::LyingStickMount::Lie::kOtherBytes);
+}
+
+TEST_F(EndToEnd, AStickThatDropsWritesPastItsSizeEndsOnTheFailedScreen) {
+  InstallOntoALyingStick(testsupport::LyingStickMount::Lie::kDropsWritesPast);
+}
+
+// While the stick is read back the status line says so and the bar moves;
+// Exit in the middle of it ends everything within 2 s.
+TEST_F(EndToEnd, TheCheckOfTheStickIsShownAndExitStaysQuick) {
+  testsupport::ScriptedFaults faults;
+  std::atomic<int> blocks{0};
+  faults.onRead = [&](std::uint64_t, std::byte*, std::size_t) {
+    ++blocks;
+    plat::SleepMs(400);  // a slow stick
+    return 0;
+  };
+  PlugPsp();
+  CQuaysideDlg& dlg = Open();
+  ChooseEnglishAndFindThePsp();
+  Press(IDC_NEXT);
+  // The language file's block, then the package's first and second.
+  ASSERT_TRUE(RunUntil([&] { return blocks >= 3; })) << Trace();
+  RunFor(100);
+  EXPECT_NE(dlg.GetLine(kStatusLine).find(TextOfKey("IDS_CHECKING_STICK")), std::wstring::npos);
+  EXPECT_GT(dlg.m_progressPercent.load(), 0.0f);
+  const auto start = plat::TickMs();
+  Press(IDC_EXIT);
+  EXPECT_LT(plat::TickMs() - start, 2'000u);
+  EXPECT_TRUE(dlg.closing());
+  EXPECT_EQ(std::count(states_.begin(), states_.end(), WIZARD_STATE_FINISHED), 0) << Trace();
 }
 
 }  // namespace
