@@ -21,7 +21,10 @@ class NativeEvents {
                             std::uint32_t timeMs) = 0;
   // The pointer went out of the window (no button held).
   virtual void NativePointerLeft(Point at) = 0;
-  virtual void NativeKey(Key key, bool pressed) = 0;
+  // A key of the window's, which has the keyboard focus of the system.
+  virtual void NativeKey(const KeyEvent& key) = 0;
+  // The window became the system's active window (it gets the keys), or not.
+  virtual void NativeActivated(bool active) = 0;
   virtual void NativeExposed(const Rect& area) = 0;
   // The system moved, resized, minimised, maximised or restored the window.
   virtual void NativeGeometryChanged(const Rect& bounds, SizeType type) = 0;

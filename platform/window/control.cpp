@@ -29,6 +29,7 @@ void Control::Destroy() {
     if (system->captureControl == this) Window::ChangeCapture(nullptr, nullptr, false);
     if (system->clickTarget == this) system->clickTarget = nullptr;
   }
+  parent_->ControlGoing(*this);
   std::erase(parent_->controls_, this);
   parent_->InvalidateRect(bounds_, true);
   parent_ = nullptr;
@@ -37,8 +38,10 @@ void Control::Destroy() {
 void Control::SetBounds(const Rect& bounds) {
   if (bounds == bounds_) return;
   if (parent_ && visible_) parent_->InvalidateRect(bounds_, true);
+  if (parent_ && HasFocus()) parent_->InvalidateFocusRing();
   bounds_ = bounds;
   Invalidate();
+  if (parent_ && HasFocus()) parent_->InvalidateFocusRing();
 }
 
 void Control::Resize(Size size) {
@@ -53,13 +56,19 @@ void Control::Show(bool show) {
     return;
   }
   ReleaseCapture();
-  if (parent_) parent_->InvalidateRect(bounds_, true);
+  if (parent_) {
+    parent_->ControlUnavailable(*this);
+    parent_->InvalidateRect(bounds_, true);
+  }
 }
 
 void Control::Enable(bool enable) {
   if (enabled_ == enable) return;
   enabled_ = enable;
-  if (!enable) ReleaseCapture();
+  if (!enable) {
+    ReleaseCapture();
+    if (parent_) parent_->ControlUnavailable(*this);
+  }
   Invalidate();
 }
 
@@ -96,6 +105,25 @@ bool Control::HasCapture() const {
 
 void Control::NotifyParent(int notification) {
   if (parent_) parent_->OnCommand(id_, notification);
+}
+
+void Control::SetFocusable(bool focusable) {
+  focusable_ = focusable;
+  if (!focusable && parent_) parent_->ControlUnavailable(*this);
+}
+
+bool Control::HasFocus() const {
+  return parent_ && parent_->focus_ == this;
+}
+
+void Control::Activate() {
+  if (!parent_ || !visible_ || !enabled_) return;
+  OnKeyPress();
+  OnKeyClick();
+}
+
+void Control::OnKeyClick() {
+  NotifyParent(kControlClicked);
 }
 
 }  // namespace plat

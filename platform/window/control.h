@@ -13,6 +13,9 @@ namespace plat {
 
 class Window;
 
+// The notification of a click (BN_CLICKED) that controls send their parent.
+constexpr int kControlClicked = 0;
+
 // Window thread only, except Invalidate.
 class Control {
  public:
@@ -49,7 +52,31 @@ class Control {
   // Calls the parent's OnCommand with this control's id.
   void NotifyParent(int notification);
 
+  // Keyboard focus. A focusable control that is visible and enabled is in
+  // its window's Tab order (window.h). New controls are not focusable.
+  void SetFocusable(bool focusable);
+  bool IsFocusable() const { return focusable_; }
+  bool HasFocus() const;
+  // Controls of one group (not 0) pass the focus round among themselves with
+  // the arrow keys, as the language flags do. 0: no group.
+  void SetFocusGroup(int group) { focusGroup_ = group; }
+  int focusGroup() const { return focusGroup_; }
+  // The pointer passes through to the window beneath, as if the control were
+  // not there; the keyboard still reaches it.
+  void SetPointerTransparent(bool transparent) { pointerTransparent_ = transparent; }
+  bool IsPointerTransparent() const { return pointerTransparent_; }
+  // Presses and clicks the control as Space does (also a screen reader's
+  // default action).
+  void Activate();
+
  protected:
+  // Space on the focused control: OnKeyPress when it goes down (the pressed
+  // face), OnKeyClick when it comes up on the same control; when the focus
+  // leaves first, OnKeyPressCancelled instead. Repeats press nothing.
+  // Default click: NotifyParent(kControlClicked).
+  virtual void OnKeyPress() {}
+  virtual void OnKeyClick();
+  virtual void OnKeyPressCancelled() {}
   virtual void OnLeftDown(const MouseEvent&) {}
   virtual void OnLeftUp(const MouseEvent&) {}
   virtual void OnLeftDoubleClick(const MouseEvent&) {}
@@ -68,6 +95,9 @@ class Control {
   Rect bounds_;
   bool visible_ = true;
   bool enabled_ = true;
+  bool focusable_ = false;
+  bool pointerTransparent_ = false;
+  int focusGroup_ = 0;
   std::atomic<bool> dirty_{false};
 };
 

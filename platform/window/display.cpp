@@ -21,9 +21,20 @@ WindowSystem* System() {
   return gCurrent.load();
 }
 
+// A window whose focused control went gives the focus to another before
+// anything else is handled.
+void RepairFocus(WindowSystem& s) {
+  const std::vector<Window*> windows = s.windows;
+  for (Window* window : windows) {
+    if (std::find(s.windows.begin(), s.windows.end(), window) != s.windows.end())
+      WindowAccess::RepairFocus(*window);
+  }
+}
+
 bool DispatchOne() {
   WindowSystem* s = System();
   if (!s) return false;
+  RepairFocus(*s);
   if (s->queue->ServeOneSend()) return true;
   if (s->backend->DispatchNativeEvents()) return true;
   return DispatchOwnWork();
@@ -32,6 +43,7 @@ bool DispatchOne() {
 bool DispatchOwnWork() {
   WindowSystem* s = System();
   if (!s) return false;
+  RepairFocus(*s);
   if (s->queue->ServeOneSend()) return true;
   if (s->queue->RunOnePost()) return true;
   const std::vector<Window*> windows = s->windows;

@@ -23,7 +23,8 @@ class WindowEvents final : public NativeEvents {
     window_.NativeButton(button, pressed, at, leftDown, timeMs);
   }
   void NativePointerLeft(Point at) override { window_.NativePointerLeft(at); }
-  void NativeKey(Key key, bool pressed) override { window_.NativeKey(key, pressed); }
+  void NativeKey(const KeyEvent& key) override { window_.NativeKey(key); }
+  void NativeActivated(bool active) override { window_.NativeActivated(active); }
   void NativeExposed(const Rect& area) override { window_.NativeExposed(area); }
   void NativeGeometryChanged(const Rect& bounds, SizeType type) override {
     window_.NativeGeometryChanged(bounds, type);
@@ -75,6 +76,10 @@ void Window::Destroy() {
   system->clickTarget = nullptr;
   for (Control* control : controls_) control->parent_ = nullptr;
   controls_.clear();
+  focus_ = nullptr;
+  spacePressed_ = nullptr;
+  focusLost_ = false;
+  active_ = false;
   if (modal_) {
     if (!endResult_) endResult_ = -1;
     LeaveModal();

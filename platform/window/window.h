@@ -123,6 +123,34 @@ class Window {
   // queues it from other threads).
   void RunAccessAction(int key);
 
+  // Keyboard focus (window_focus.cpp): at most one visible, enabled,
+  // focusable control has it. Tab and Shift+Tab move it in reading order
+  // (top to bottom, then left to right), wrapping round; Left/Right and
+  // Up/Down within a control's focus group; Space presses and clicks the
+  // focused control. When the focused control is hidden, disabled or
+  // destroyed, the first control in reading order takes the focus before the
+  // next message is handled (unless one was focused meanwhile).
+  Control* FocusedControl() const { return focus_; }
+  // False, changing nothing, for a control of another window or one that
+  // cannot take the focus now; null leaves no control focused.
+  bool SetFocus(Control* control);
+  // The next (or previous) control in reading order, wrapping; false when no
+  // control can take the focus.
+  bool MoveFocus(bool forward);
+  // The controls that can take the focus now, in reading order.
+  std::vector<Control*> FocusOrder() const;
+  // The focus ring shows from the first key press on and hides again with a
+  // press of the pointer, in every window alike (as browsers' focus-visible).
+  bool IsFocusVisible() const;
+  // The system's active window: the one that receives the keys.
+  bool IsActive() const { return active_; }
+
+  // A focus ring: kFocusRingWidth pixels, kFocusRingGap pixels outside the
+  // control's bounds. The area it covers around `bounds`:
+  static constexpr int kFocusRingWidth = 2;
+  static constexpr int kFocusRingGap = 1;
+  static Rect FocusRingArea(const Rect& bounds);
+
  protected:
   virtual void OnLeftDown(const MouseEvent&) {}
   virtual void OnLeftUp(const MouseEvent&) {}
@@ -153,6 +181,14 @@ class Window {
   // The default action of a part that is not a control.
   virtual void OnAccessAction(int /*key*/) {}
 
+  // After every change of the focused control (null: none), before the
+  // window observers hear of it.
+  virtual void OnFocusChanged(Control* /*focused*/) {}
+  // Draws the focus ring around `bounds` (the focused control's) onto the
+  // composed frame, after the controls; it must stay within FocusRingArea.
+  // Default: a ring in the text colour of the system's dialogs.
+  virtual void OnPaintFocusRing(Bitmap& frame, const Rect& bounds);
+
  private:
   friend class Control;
   friend class WindowRef;
@@ -165,7 +201,8 @@ class Window {
   void NativeButton(MouseButton button, bool pressed, Point at, bool leftDown,
                     std::uint32_t timeMs);
   void NativePointerLeft(Point at);
-  void NativeKey(Key key, bool pressed);
+  void NativeKey(const KeyEvent& key);
+  void NativeActivated(bool active);
   void NativeExposed(const Rect& area);
   void NativeGeometryChanged(const Rect& bounds, SizeType type);
   void NativeCloseRequested();
@@ -184,6 +221,16 @@ class Window {
   // changed; true when it was read.
   bool RefreshAccessible();
   void NotifyAccess(AccessChange change);
+
+  // Focus (window_focus.cpp).
+  bool HandleFocusKey(const KeyEvent& key);
+  void ChangeFocus(Control* control);
+  void ControlUnavailable(Control& control);
+  void ControlGoing(Control& control);
+  void RepairFocus();
+  void InvalidateFocusRing();
+  void PaintFocusRing(const Rect& area);
+  static void ShowFocusRings(bool visible);
 
   std::shared_ptr<detail::Mailbox> box_;
   std::unique_ptr<detail::WindowEvents> events_;
@@ -206,6 +253,10 @@ class Window {
   std::vector<Control*> controls_;
   std::unique_ptr<AccessTree> access_;  // the last snapshot
   bool refreshingAccess_ = false;
+  Control* focus_ = nullptr;
+  Control* spacePressed_ = nullptr;  // Space went down on it and is still held
+  bool focusLost_ = false;           // the focused control went; RepairFocus finds another
+  bool active_ = false;
 };
 
 }  // namespace plat

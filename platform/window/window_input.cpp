@@ -1,5 +1,5 @@
-// Mouse and keyboard input of a window: routing to the captor, a control or
-// the window itself, double-click synthesis, capture changes.
+// Mouse input of a window: routing to the captor, a control or the window
+// itself, double-click synthesis, capture changes. (Keys: window_focus.cpp.)
 #include <cstdlib>
 
 #include "platform/window/control.h"
@@ -21,7 +21,8 @@ Window::Target Window::RouteMouse(Point at) {
   if (!InShape(at)) return {};
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
     Control* control = *it;
-    if (!control->visible_ || !control->bounds_.Contains(at)) continue;
+    if (!control->visible_ || control->pointerTransparent_ || !control->bounds_.Contains(at))
+      continue;
     if (!control->enabled_) return {};  // a disabled control swallows the input
     return {this, control};
   }
@@ -90,6 +91,10 @@ void Window::NativeButton(MouseButton button, bool pressed, Point at, bool leftD
       Deliver(target, kUp, screen, leftDown);
       return;
     }
+    // A press of the pointer hides the focus ring and focuses what it presses.
+    ShowFocusRings(false);
+    if (Control* control = target.control; control && control->focusable_)
+      target.window->SetFocus(control);
     detail::WindowSystem* system = detail::System();
     const void* id = target.control ? static_cast<const void*>(target.control) : target.window;
     const bool isDouble = system->clickTarget == id &&
@@ -115,15 +120,6 @@ void Window::NativePointerLeft(Point at) {
   if (!system->captureWindow) return;
   // The captor hears where the pointer went, so a hover can end.
   Deliver({system->captureWindow, system->captureControl}, kMove, ClientToScreen(at), false);
-}
-
-void Window::NativeKey(Key key, bool pressed) {
-  if (DropInput()) return;
-  if (!pressed) {
-    OnKeyUp(key);
-  } else if (!OnKeyDown(key) && key == Key::kF1) {
-    OnHelp();
-  }
 }
 
 void Window::NativeCloseRequested() {

@@ -55,6 +55,14 @@ bool Window::PaintIfDirty() {
     PaintControl(control);
     shown = shown.Union(r);
   }
+  // The ring lies outside its control, over what was painted around it.
+  if (focus_ && focus_->visible_ && IsFocusVisible()) {
+    const Rect ring = FocusRingArea(focus_->bounds_).Intersect(client);
+    if (!ring.Intersect(shown).IsEmpty()) {
+      PaintFocusRing(ring);
+      shown = shown.Union(ring);
+    }
+  }
   painting_ = false;
   if (!shown.IsEmpty()) native_->Present(frame_, shown);
   return true;

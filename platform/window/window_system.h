@@ -14,6 +14,7 @@
 namespace plat {
 class Control;
 class Window;
+class WindowObserver;
 }  // namespace plat
 
 namespace plat::detail {
@@ -27,6 +28,10 @@ struct WindowSystem {
   // Who holds the mouse capture: a window, or one of its controls.
   Window* captureWindow = nullptr;
   Control* captureControl = nullptr;
+
+  // The focus ring shows: a key went down since the pointer last pressed.
+  bool focusVisible = false;
+  std::vector<WindowObserver*> observers;
 
   // The last left press, for double-clicks.
   const void* clickTarget = nullptr;
@@ -56,6 +61,7 @@ struct WindowAccess {
   static detail::NativeWindow* Native(const Window& window) { return window.native_.get(); }
   static detail::Mailbox* Box(const Window& window) { return window.box_.get(); }
   static bool RefreshAccessible(Window& window) { return window.RefreshAccessible(); }
+  static void RepairFocus(Window& window) { window.RepairFocus(); }
 };
 
 }  // namespace plat

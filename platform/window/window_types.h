@@ -12,7 +12,17 @@ enum class SizeType { kRestored = 0, kMinimised = 1, kMaximised = 2 };
 enum class Cursor { kArrow, kResizeNwSe };
 
 // The keys the system tells apart; every other key is kOther.
-enum class Key { kOther, kEnter, kEscape, kSpace, kTab, kF1 };
+enum class Key { kOther, kEnter, kEscape, kSpace, kTab, kF1, kLeft, kRight, kUp, kDown };
+
+// A key going down or up, with the modifiers held.
+struct KeyEvent {
+  Key key = Key::kOther;
+  bool pressed = true;
+  bool repeat = false;  // an automatic repeat of a key held down
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
 
 enum class MouseButton { kLeft, kRight, kMiddle, kBack, kForward };
 

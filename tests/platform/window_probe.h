@@ -110,6 +110,12 @@ class ProbeControl : public plat::Control {
     if (logMoves) log.push_back(At(e.leftDown ? "drag" : "move", e.at));
   }
   void OnCaptureLost() override { log.push_back("capture lost"); }
+  void OnKeyPress() override { log.push_back("key press"); }
+  void OnKeyClick() override {
+    log.push_back("key click");
+    plat::Control::OnKeyClick();
+  }
+  void OnKeyPressCancelled() override { log.push_back("key press cancelled"); }
   void OnPaint(plat::Bitmap& bitmap) override {
     for (int y = 0; y < bitmap.height(); ++y) {
       for (int x = 0; x < bitmap.width() / 2; ++x) bitmap.Set(x, y, face);  // the left half only

@@ -110,6 +110,8 @@ AccessNode Window::DescribeControl(const Control& control) {
   node.bounds = control.Bounds();
   node.enabled = control.IsEnabled();
   node.visible = control.IsVisible();
+  node.focusable = control.IsFocusable();
+  node.focused = control.HasFocus();
   control.OnDescribe(node);
   return node;
 }
@@ -160,7 +162,7 @@ void Window::NotifyAccess(AccessChange change) {
 
 void Window::RunAccessAction(int key) {
   if (Control* control = FindControl(key)) {
-    if (control->IsVisible() && control->IsEnabled()) control->NotifyParent(0);
+    control->Activate();  // as Space: pressed, then clicked (visible and enabled only)
     return;
   }
   OnAccessAction(key);

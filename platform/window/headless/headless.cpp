@@ -66,10 +66,17 @@ void DoubleClick(const Window& window, Point at) {
   }
 }
 
-void PressKey(const Window& window, Key key) {
+void PressKey(const Window& window, Key key, bool shift) {
+  KeyEvent event{key};
+  event.shift = shift;
+  SendKey(window, event);
+  event.pressed = false;
+  SendKey(window, event);
+}
+
+void SendKey(const Window& window, const KeyEvent& key) {
   Queue(window, [key](detail::HeadlessBackend&, const Window& w) {
-    if (Native(w)) Native(w)->events.NativeKey(key, true);
-    if (Native(w)) Native(w)->events.NativeKey(key, false);
+    if (detail::HeadlessWindow* native = Native(w)) native->events.NativeKey(key);
   });
 }
 

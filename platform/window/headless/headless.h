@@ -31,7 +31,10 @@ void Release(const Window& window, Point at, MouseButton button = MouseButton::k
              std::uint32_t timeMs = NowMs());
 void Click(const Window& window, Point at);
 void DoubleClick(const Window& window, Point at);
-void PressKey(const Window& window, Key key);  // down and up
+// Keys for `window` (as the active window gets them): down and up, or one
+// event as it is.
+void PressKey(const Window& window, Key key, bool shift = false);
+void SendKey(const Window& window, const KeyEvent& key);
 // The user's close command (the task bar's Close).
 void RequestClose(const Window& window);
 

@@ -17,6 +17,8 @@ HeadlessWindow::~HeadlessWindow() {
     backend_.explicitGrab_ = false;
   }
   if (backend_.inside_ == this) backend_.inside_ = nullptr;
+  if (backend_.active_ == this) backend_.active_ = nullptr;
+  backend_.UpdateActive();
 }
 
 void HeadlessWindow::SetVisible(bool visible) {
@@ -27,6 +29,7 @@ void HeadlessWindow::SetVisible(bool visible) {
     backend_.grab_ = nullptr;
     backend_.explicitGrab_ = false;
   }
+  backend_.UpdateActive();
 }
 
 void HeadlessWindow::Report() {
@@ -39,6 +42,7 @@ void HeadlessWindow::Minimise() {
   type_ = SizeType::kMinimised;
   if (backend_.grab_ == this) backend_.grab_ = nullptr;
   Report();
+  backend_.UpdateActive();
 }
 
 void HeadlessWindow::Maximise() {
@@ -117,6 +121,21 @@ void HeadlessBackend::ToTop(HeadlessWindow* window) {
   for (HeadlessWindow* other : all) {
     if (other->owner == window) ToTop(other);
   }
+  UpdateActive();
+}
+
+// The topmost window on the screen is the active one, as a window manager
+// that activates what it raises would have it.
+void HeadlessBackend::UpdateActive() {
+  HeadlessWindow* top = nullptr;
+  for (auto it = zOrder_.rbegin(); it != zOrder_.rend() && !top; ++it) {
+    if ((*it)->IsOnScreen()) top = *it;
+  }
+  if (top == active_) return;
+  HeadlessWindow* old = active_;
+  active_ = top;
+  if (old && Exists(old)) old->events.NativeActivated(false);
+  if (top && active_ == top && Exists(top)) top->events.NativeActivated(true);
 }
 
 HeadlessWindow* HeadlessBackend::TopmostAt(Point screen) const {

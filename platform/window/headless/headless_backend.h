@@ -84,11 +84,13 @@ class HeadlessBackend : public Backend {
   // Bottom first.
   const std::vector<HeadlessWindow*>& zOrder() const { return zOrder_; }
   HeadlessWindow* TopmostAt(Point screen) const;
+  HeadlessWindow* active() const { return active_; }
 
  private:
   friend class HeadlessWindow;
   bool Exists(const HeadlessWindow* window) const;
   void ToTop(HeadlessWindow* window);
+  void UpdateActive();
 
   Size screen_{1920, 1080};
   Rect workArea_{0, 0, 1920, 1040};
@@ -99,6 +101,7 @@ class HeadlessBackend : public Backend {
   HeadlessWindow* grab_ = nullptr;  // gets all pointer input while set
   bool explicitGrab_ = false;
   HeadlessWindow* inside_ = nullptr;
+  HeadlessWindow* active_ = nullptr;
 };
 
 std::unique_ptr<Backend> CreateHeadlessBackend();

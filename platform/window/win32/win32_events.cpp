@@ -22,9 +22,30 @@ Key KeyOf(WPARAM virtualKey) {
       return Key::kTab;
     case VK_F1:
       return Key::kF1;
+    case VK_LEFT:
+      return Key::kLeft;
+    case VK_RIGHT:
+      return Key::kRight;
+    case VK_UP:
+      return Key::kUp;
+    case VK_DOWN:
+      return Key::kDown;
     default:
       return Key::kOther;
   }
+}
+
+bool Held(int virtualKey) {
+  return (GetKeyState(virtualKey) & 0x8000) != 0;
+}
+
+KeyEvent KeyEventOf(UINT message, WPARAM wParam, LPARAM lParam) {
+  KeyEvent key{KeyOf(wParam), message == WM_KEYDOWN};
+  key.repeat = key.pressed && (lParam & (1 << 30)) != 0;  // the key was down already
+  key.shift = Held(VK_SHIFT);
+  key.control = Held(VK_CONTROL);
+  key.alt = Held(VK_MENU);
+  return key;
 }
 
 constexpr WPARAM kAnyButton = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
@@ -79,8 +100,13 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_KEYDOWN:
     case WM_KEYUP:
-      events_.NativeKey(KeyOf(wParam), message == WM_KEYDOWN);
+      // WM_SYSKEYDOWN (Alt and F10 combinations) stays with the system, so
+      // Alt+F4 closes through WM_CLOSE.
+      events_.NativeKey(KeyEventOf(message, wParam, lParam));
       return 0;
+    case WM_ACTIVATE:
+      events_.NativeActivated(LOWORD(wParam) != WA_INACTIVE);
+      break;
     case WM_CAPTURECHANGED:
       grabbed_ = false;
       return 0;

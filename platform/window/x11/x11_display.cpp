@@ -4,6 +4,7 @@
 #include "platform/window/display.h"
 #include "platform/window/screen_backend.h"
 // Xlib last: it defines macros.
+#include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
 #include "platform/window/x11/x11_display.h"
@@ -102,6 +103,9 @@ X11Display::X11Display(::Display* d)
   cursors[static_cast<int>(Cursor::kArrow)] = XCreateFontCursor(display, XC_left_ptr);
   cursors[static_cast<int>(Cursor::kResizeNwSe)] =
       XCreateFontCursor(display, XC_bottom_right_corner);
+  // A held key then repeats its press alone, without releases between.
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(display, True, &detectable);
   DetectWindowManager();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/window/backend.h"
@@ -79,6 +80,7 @@ class X11Display : public Backend {
   void OnLeave(X11Window& window, XEvent& event);
   void OnButton(X11Window& window, XEvent& event);
   void OnKey(X11Window& window, XEvent& event);
+  void OnFocus(X11Window& window, XEvent& event);
   void OnExpose(X11Window& window, XEvent& event);
   void OnConfigure(X11Window& window, XEvent& event);
   void OnReparent(X11Window& window, XEvent& event);
@@ -90,6 +92,7 @@ class X11Display : public Backend {
   ::Window FindWithProperty(::Window parent, Atom property, int depth) const;
 
   std::unordered_map<::Window, X11Window*> windows_;
+  std::unordered_set<unsigned> keysDown_;  // key codes, to tell repeats
 };
 
 // Shows a back buffer in a window, through shared memory when the server
@@ -133,6 +136,7 @@ class X11Window : public NativeWindow {
   void SetCursor(Cursor cursor) override;
   void SetPointerGrab(bool grab) override;
   void Present(const Bitmap& frame, const Rect& area) override;
+  void Focus() override;
 
   NativeEvents& events;
   const ::Window id;
@@ -161,6 +165,7 @@ class X11Window : public NativeWindow {
   Rect restoreBounds_;
   bool maximisedBeforeMinimise_ = false;
   bool wantVisible_ = false;
+  const ::Window ownerId_;  // 0 for none
 };
 
 }  // namespace plat::detail

@@ -18,19 +18,34 @@ Point ToClient(const X11Window& window, int xRoot, int yRoot) {
   return {xRoot - window.bounds.left, yRoot - window.bounds.top};
 }
 
-Key KeyOf(XKeyEvent& event) {
-  switch (XLookupKeysym(&event, 0)) {
+Key KeyOf(KeySym symbol) {
+  switch (symbol) {
     case XK_Return:
     case XK_KP_Enter:
       return Key::kEnter;
     case XK_Escape:
       return Key::kEscape;
     case XK_space:
+    case XK_KP_Space:
       return Key::kSpace;
     case XK_Tab:
+    case XK_ISO_Left_Tab:
+    case XK_KP_Tab:
       return Key::kTab;
     case XK_F1:
       return Key::kF1;
+    case XK_Left:
+    case XK_KP_Left:
+      return Key::kLeft;
+    case XK_Right:
+    case XK_KP_Right:
+      return Key::kRight;
+    case XK_Up:
+    case XK_KP_Up:
+      return Key::kUp;
+    case XK_Down:
+    case XK_KP_Down:
+      return Key::kDown;
     default:
       return Key::kOther;
   }
@@ -95,6 +110,8 @@ void X11Display::Handle(XEvent& event) {
     table[ButtonRelease] = &X11Display::OnButton;
     table[KeyPress] = &X11Display::OnKey;
     table[KeyRelease] = &X11Display::OnKey;
+    table[FocusIn] = &X11Display::OnFocus;
+    table[FocusOut] = &X11Display::OnFocus;
     table[Expose] = &X11Display::OnExpose;
     table[ConfigureNotify] = &X11Display::OnConfigure;
     table[ReparentNotify] = &X11Display::OnReparent;
@@ -144,7 +161,37 @@ void X11Display::OnButton(X11Window& window, XEvent& event) {
 }
 
 void X11Display::OnKey(X11Window& window, XEvent& event) {
-  window.events.NativeKey(KeyOf(event.xkey), event.type == KeyPress);
+  XKeyEvent& k = event.xkey;
+  const bool pressed = event.type == KeyPress;
+  if (!pressed && XEventsQueued(display, QueuedAfterReading) > 0) {
+    // Without detectable auto-repeat a held key comes as release and press
+    // at the same moment: the release is no release.
+    XEvent next;
+    XPeekEvent(display, &next);
+    if (next.type == KeyPress && next.xkey.window == k.window && next.xkey.keycode == k.keycode &&
+        next.xkey.time == k.time)
+      return;
+  }
+  const KeySym symbol = XLookupKeysym(&k, 0);
+  KeyEvent key{KeyOf(symbol), pressed};
+  key.shift = (k.state & ShiftMask) != 0 || symbol == XK_ISO_Left_Tab;
+  key.control = (k.state & ControlMask) != 0;
+  key.alt = (k.state & Mod1Mask) != 0;
+  if (pressed) {
+    key.repeat = !keysDown_.insert(k.keycode).second;
+  } else {
+    keysDown_.erase(k.keycode);
+  }
+  window.events.NativeKey(key);
+}
+
+void X11Display::OnFocus(X11Window& window, XEvent& event) {
+  const XFocusChangeEvent& f = event.xfocus;
+  // The pointer's own focus and moves within the window change nothing; a
+  // grab (a window manager's key binding) leaves the window active.
+  if (f.detail == NotifyPointer || f.detail == NotifyInferior || f.mode == NotifyGrab) return;
+  if (event.type == FocusOut) keysDown_.clear();
+  window.events.NativeActivated(event.type == FocusIn);
 }
 
 void X11Display::OnExpose(X11Window& window, XEvent& event) {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
-                            StructureNotifyMask | PropertyChangeMask;
+                            StructureNotifyMask | PropertyChangeMask | FocusChangeMask;
 
 unsigned Side(int length) {
   return static_cast<unsigned>(std::clamp(length, 1, 32767));
@@ -43,7 +43,8 @@ X11Window::X11Window(X11Display& x, NativeEvents& events, const Rect& bounds, X1
       bounds(bounds),
       x_(x),
       image_(x, id),
-      restoreBounds_(bounds) {
+      restoreBounds_(bounds),
+      ownerId_(owner ? owner->id : 0) {
   x_.Register(this);
   SetHints();
   Display* d = x_.display;
@@ -118,6 +119,19 @@ void X11Window::SetBounds(const Rect& to) {
   if (to != bounds) MoveResize(to);
 }
 
+void X11Window::Focus() {
+  if (!mapped) return;
+  if (x_.wmActivates) {
+    x_.SendToWm(id, x_.atoms.netActiveWindow, 1, CurrentTime);
+  } else {
+    X11Display::ClearError();
+    XSetInputFocus(x_.display, id, RevertToParent, CurrentTime);
+    XSync(x_.display, False);
+    X11Display::TakeError();
+  }
+  XFlush(x_.display);
+}
+
 void X11Window::SetVisible(bool visible) {
   wantVisible_ = visible;
   if (visible) {
@@ -152,6 +166,18 @@ SizeType X11Window::CurrentType() {
 
 void X11Window::Mapped(bool isMapped) {
   mapped = isMapped;
+  // Without a window manager the keyboard follows the windows that show:
+  // the one mapped takes it, and its owner takes it back.
+  if (!x_.wmRunning) {
+    X11Display::ClearError();
+    if (isMapped) {
+      XSetInputFocus(x_.display, id, RevertToParent, CurrentTime);
+    } else if (ownerId_ != 0) {
+      XSetInputFocus(x_.display, ownerId_, RevertToParent, CurrentTime);
+    }
+    XSync(x_.display, False);
+    X11Display::TakeError();  // a window gone or hidden meanwhile
+  }
   // Without a window manager, being mapped by someone else (a second
   // instance bringing this one forward) ends a minimise.
   if (!x_.wmRunning && isMapped && ownType_ == SizeType::kMinimised) {
