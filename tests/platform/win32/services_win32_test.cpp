@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -13,11 +14,13 @@
 #include "platform/core/instance_lock.h"
 #include "platform/core/wide_text.h"
 #include "platform/crypto/sha256.h"
+#include "platform/fs/device_read.h"
 #include "platform/fs/drive_pin.h"
 #include "platform/fs/drive_table.h"
 #include "platform/fs/files.h"
 #include "platform/shell/open_url.h"
 #include "platform/usb/usb_devices.h"
+#include "tests/support/scripted_faults.h"
 
 namespace {
 
@@ -102,6 +105,54 @@ TEST(DriveTable, ListsTheSystemsLettersAndReachesTheirFiles) {
   ASSERT_TRUE(kept);
   EXPECT_EQ(std::fread(text, 1, sizeof text, kept.get()), 4u);
   EXPECT_EQ(std::string(text, 4), "mine");
+}
+
+// What was written to the mapped drive is read back past the system's cache
+// (a handle with FILE_FLAG_NO_BUFFERING, sector-aligned blocks); bytes the
+// seam makes the device give back otherwise are what the reader sees.
+TEST(DriveTable, FilesAreReadBackFromTheDeviceWithoutBuffering) {
+  const char* letterText = std::getenv("SWAYMO_TEST_DRIVE");
+  if (letterText == nullptr || letterText[0] == '\0') {
+    GTEST_SKIP()
+        << "SWAYMO_TEST_DRIVE names no mapped drive letter (scripts/test --windows sets it)";
+  }
+  const std::wstring root = std::wstring{static_cast<wchar_t>(letterText[0])} + L":\\";
+  const std::wstring path = root + L"readback.bin";
+  std::string data(600 * 1024 + 123, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + 7);
+  ASSERT_TRUE(plat::WriteFileSafely(path, data.data(), data.size()));
+  const auto readBack = [&](std::string& out) {
+    out.clear();
+    return plat::ReadFromDevice(path, [&](const std::byte* block, std::size_t size) {
+      out.append(reinterpret_cast<const char*>(block), size);
+      return true;
+    });
+  };
+  std::string got;
+  plat::DeviceReadResult result = readBack(got);
+  EXPECT_EQ(result.status, plat::DeviceReadStatus::kDone);
+  EXPECT_TRUE(result.direct);
+  EXPECT_EQ(got, data);
+  {
+    testsupport::ScriptedFaults faults;
+    faults.onRead = [](std::uint64_t offset, std::byte* block, std::size_t size) {
+      if (offset == 0 && size > 100) block[100] ^= std::byte{1};
+      return 0;
+    };
+    EXPECT_EQ(readBack(got).status, plat::DeviceReadStatus::kDone);
+    EXPECT_GT(faults.reads, 1);
+    ASSERT_EQ(got.size(), data.size());
+    EXPECT_NE(got, data);
+    faults.onRead = [](std::uint64_t, std::byte*, std::size_t) { return EIO; };
+    EXPECT_EQ(readBack(got).status, plat::DeviceReadStatus::kReadError);
+  }
+  EXPECT_TRUE(plat::RemoveFile(path));
+  // Nothing is read through the link off the drive, nor a file that is not there.
+  EXPECT_EQ(readBack(got).status, plat::DeviceReadStatus::kReadError);
+  EXPECT_EQ(plat::ReadFromDevice(root + L"escape\\outside.txt",
+                                 [](const std::byte*, std::size_t) { return true; })
+                .status,
+            plat::DeviceReadStatus::kReadError);
 }
 
 TEST(DriveTable, ALetterTheSystemLacksFailsEveryCallQuietly) {
