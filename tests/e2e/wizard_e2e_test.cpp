@@ -807,6 +807,33 @@ TEST_F(EndToEnd, ADriveThatNeverAnswersHoldsUpNeitherTheWindowNorTheExit) {
   EXPECT_TRUE(dlg.closing()) << Trace();
 }
 
+// The first transfer breaks off; the second asks only for the rest, which
+// the server sends: the package on the stick is whole.
+TEST_F(EndToEnd, ATransferThatBreaksOffIsResumedWhereItStopped) {
+  HttpReply broken = HttpReply::Ok(PackageBody("/ml/EBOOT.PBP"));
+  broken.headers = {{"ETag", "\"p1\""}};
+  broken.dropAfter = 120'000;
+  HttpReply rest = broken;
+  rest.dropAfter = HttpReply::kNever;
+  rest.honourRanges = true;
+  server_.ServeOnce("/ml/EBOOT.PBP", broken);
+  server_.Serve("/ml/EBOOT.PBP", rest);
+  PlugPsp();
+  Open();
+  ChooseEnglishAndFindThePsp();
+  Press(IDC_NEXT);
+  ASSERT_TRUE(WaitForState(WIZARD_STATE_FINISHED)) << Trace();
+  EXPECT_EQ(ReadFile(Eboot()), PackageBody("/ml/EBOOT.PBP"));
+  std::vector<std::string> heads;
+  for (const auto& seen : server_.Requests()) {
+    if (seen.target == "/ml/EBOOT.PBP") heads.push_back(seen.raw);
+  }
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(heads[0].find("Range:"), std::string::npos);
+  EXPECT_NE(heads[1].find("\r\nRange: bytes="), std::string::npos) << heads[1];
+  EXPECT_NE(heads[1].find("\r\nIf-Range: \"p1\"\r\n"), std::string::npos) << heads[1];
+}
+
 TEST_F(EndToEnd, AStickThatGivesOtherBytesBackEndsOnTheFailedScreen) {
   InstallOntoALyingStick(testsupport::LyingStickMount::Lie::kOtherBytes);
 }

@@ -167,6 +167,32 @@ TEST_F(WinInet, TheDeclaredLengthIsReported) {
   EXPECT_TRUE(request.LengthDeclared());
 }
 
+// The rest of a body is asked for with Range and If-Range added to the
+// request (HttpAddRequestHeaders); the answer's headers can be read.
+TEST_F(WinInet, ARangeIsAskedForAndTheAnswersHeadersRead) {
+  HttpReply reply = HttpReply::Ok("0123456789");
+  reply.headers = {{"ETag", "\"v1\""}};
+  reply.honourRanges = true;
+  server_->Serve("/doc", reply);
+  plat::HttpRequest request(session_, &abort_);
+  ASSERT_EQ(request.Open(L"127.0.0.1", 80, L"/doc"), 0);
+  EXPECT_FALSE(request.RequestRangeFrom(4, "bad\r\nX: y"));
+  ASSERT_TRUE(request.RequestRangeFrom(4, "\"v1\""));
+  ASSERT_EQ(request.Send(), 0);
+  EXPECT_EQ(request.StatusCode(), 206);
+  EXPECT_EQ(request.ResponseHeader("content-range"), std::optional<std::string>("bytes 4-9/10"));
+  EXPECT_EQ(request.ResponseHeader("ETag"), std::optional<std::string>("\"v1\""));
+  EXPECT_EQ(request.ResponseHeader("X-None"), std::nullopt);
+  std::string body(16, '\0');
+  std::size_t got = 0;
+  ASSERT_EQ(request.Read(body.data(), body.size(), &got), 0);
+  EXPECT_EQ(body.substr(0, got), "456789");
+  const auto seen = server_->Requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_NE(seen.back().raw.find("Range: bytes=4-\r\n"), std::string::npos) << seen.back().raw;
+  EXPECT_NE(seen.back().raw.find("If-Range: \"v1\"\r\n"), std::string::npos) << seen.back().raw;
+}
+
 // A deadline and the low-speed limit end a transfer that crawls, as a time-out.
 TEST_F(WinInet, TheDeadlineAndTheLowSpeedLimitEndACrawlingTransfer) {
   HttpReply crawl;
