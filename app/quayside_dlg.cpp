@@ -91,6 +91,9 @@ bool CQuaysideDlg::OnInitDialog() {
     const plat::Size size = button->pictureSize();
     button->Attach(*this, plat::Rect::FromSize(0, 0, size.width, size.height));
   }
+  // The two small buttons show no caption: a screen reader names them.
+  m_minimiseButton.SetAccessibleName(TextOfKey("IDS_MINIMIZE"));
+  m_exitButton.SetAccessibleName(L"Exit");
 
   SetMinimumSize(kWizardWidth, kWizardHeight);
   SetSkinSize(kWizardWidth, kWizardHeight, true);
@@ -268,16 +271,18 @@ void CQuaysideDlg::AcceptDrive(wchar_t letter) {
 void CQuaysideDlg::OnLeftDown(const plat::MouseEvent& event) {
   if (m_wizardState == WIZARD_STATE_LANGUAGE) {
     const int flag = FlagAt(event.at);
-    if (flag >= 0) {
-      m_languageIndex = kLanguageFlags[flag].languageIndex;
-      if (LoadLanguageTable()) {
-        SetState(WIZARD_STATE_CHECKING_NET);
-      } else {
-        FailWithoutTables();
-      }
-    }
+    if (flag >= 0) ChooseLanguage(flag);
   }
   CSkinDialog::OnLeftDown(event);
+}
+
+void CQuaysideDlg::ChooseLanguage(int flag) {
+  m_languageIndex = kLanguageFlags[flag].languageIndex;
+  if (LoadLanguageTable()) {
+    SetState(WIZARD_STATE_CHECKING_NET);
+  } else {
+    FailWithoutTables();
+  }
 }
 
 void CQuaysideDlg::OnMouseMove(const plat::MouseEvent& event) {

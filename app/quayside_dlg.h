@@ -20,6 +20,7 @@
 #include "app/drive_sizes.h"
 #include "app/language_table.h"
 #include "app/thread.h"
+#include "app/wizard_access.h"
 #include "app/wizard_screens.h"
 #include "app/wizard_states.h"
 #include "device/psp_locator.h"
@@ -111,8 +112,13 @@ class CQuaysideDlg : public CSkinDialog,
   void OnHelp() override {}
   bool OnKeyDown(plat::Key key) override;
   std::intptr_t OnPrivateMessage(unsigned message, std::intptr_t a, std::intptr_t b) override;
+  // The accessible model (quayside_dlg_access.cpp).
+  void OnDescribe(plat::AccessTree& tree) override;
+  void OnAccessAction(int key) override;
 
  private:
+  // The user picks the language of flag entry (0..5).
+  void ChooseLanguage(int flag);
   // Handlers of the buttons.
   void OnNext();
   void OnSelect();
@@ -172,6 +178,8 @@ class CQuaysideDlg : public CSkinDialog,
   std::unique_ptr<plat::Font> m_textFont;
   std::atomic<int> m_wizardState{WIZARD_STATE_LANGUAGE};
   std::atomic<int> m_scanCount{0};
+  unsigned m_screenSerial = 0;  // raised by every screen built
+  AmountPacer m_amountPacer;    // window's thread
   std::array<plat::Rect, kLineCount> m_lineRects{};
   plat::Rect m_connectStatusRect;
   mutable std::mutex m_linesLock;

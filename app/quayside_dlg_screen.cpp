@@ -51,6 +51,7 @@ void CQuaysideDlg::ChangeState(int state) {
     button->Enable(false);
   }
   BuildScreen(state);
+  ++m_screenSerial;
   Invalidate(true);
   m_wizardState = state;
 }

@@ -1,5 +1,7 @@
 #include "ui/hover_button.h"
 
+#include "platform/core/wide_text.h"
+
 #include <algorithm>
 
 #include "platform/window/display.h"
@@ -130,6 +132,21 @@ void ZNCHoverButton::SetCaption(const std::wstring& text, const CaptionColours& 
 std::wstring ZNCHoverButton::caption() const {
   std::lock_guard lock(m_pictureLock);
   return m_caption;
+}
+
+void ZNCHoverButton::SetAccessibleName(const std::wstring& name) {
+  {
+    std::lock_guard lock(m_pictureLock);
+    m_accessibleName = name;
+  }
+  Invalidate();
+}
+
+void ZNCHoverButton::OnDescribe(plat::AccessNode& node) const {
+  std::lock_guard lock(m_pictureLock);
+  node.role = plat::AccessRole::kPushButton;
+  node.name = plat::EncodeUtf8(m_caption.empty() ? m_accessibleName : m_caption);
+  node.clickable = true;
 }
 
 void ZNCHoverButton::SetCaptionOffset(int dx) {

@@ -83,6 +83,9 @@ class ZNCHoverButton : public plat::Control {
   // Paints the button now and asks the parent to paint again, without erasing.
   void RedrawWithParent();
 
+  // The name a screen reader gives a button without a caption (any thread).
+  void SetAccessibleName(const std::wstring& name);
+
   VisualState state() const { return m_state; }
   plat::Size pictureSize() const { return {m_width, m_height}; }
   std::wstring caption() const;
@@ -94,6 +97,7 @@ class ZNCHoverButton : public plat::Control {
   void OnLeftDoubleClick(const plat::MouseEvent&) override {}  // a quick second click does nothing
   void OnCaptureLost() override;
   void OnPaint(plat::Bitmap& face) override;
+  void OnDescribe(plat::AccessNode& node) const override;
 
  private:
   // A face picture and the caption last written into it: writing the same
@@ -126,6 +130,7 @@ class ZNCHoverButton : public plat::Control {
   Face m_normalPicture;
   Face m_disabledPicture;
   std::wstring m_caption;
+  std::wstring m_accessibleName;  // under m_pictureLock, like the caption
   std::atomic<int> m_captionOffsetX{0};
   std::unique_ptr<plat::Font> m_font;
   std::atomic<plat::Window*> m_parent{nullptr};

@@ -1,5 +1,8 @@
 #include "ui/msg_box.h"
 
+#include "platform/core/wide_text.h"
+#include "ui/spoken_text.h"
+
 #include <algorithm>
 
 #include "platform/gfx/canvas.h"
@@ -18,6 +21,22 @@ constexpr plat::Size kBoxSize{384, 250};
 // The one-button box's faces, and those of each button of a larger box.
 constexpr FaceSet kSingleFaces{239, 238, 237};
 constexpr FaceSet kRowFaces{243, 242, 241};
+
+// The answer of a button that shows no caption, for a screen reader.
+std::wstring AnswerName(int result) {
+  switch (result) {
+    case IDYES:
+      return L"Yes";
+    case IDNO:
+      return L"No";
+    case IDCANCEL:
+      return L"Cancel";
+    case IDRETRY:
+      return L"Retry";
+    default:
+      return L"OK";
+  }
+}
 
 plat::Rect BoxBounds(const plat::Window* parent) {
   const plat::Rect owner = parent != nullptr ? parent->Bounds() : plat::Rect{};
@@ -85,9 +104,24 @@ bool CMsgBox::OnInitDialog() {
     }
     if (!layout.captions[i].empty()) {
       button.SetCaption(std::wstring(layout.captions[i]), CaptionColours::All(kSkinTextColour));
+    } else {
+      button.SetAccessibleName(AnswerName(m_results[i]));  // a face without text
     }
   }
   return true;
+}
+
+void CMsgBox::OnDescribe(plat::AccessTree& tree) {
+  Dialog::OnDescribe(tree);
+  tree.window.role = plat::AccessRole::kAlert;
+  if (owner()) tree.window.name = owner()->title();
+  tree.window.description = plat::EncodeUtf8(SpokenText(m_text));
+  plat::AccessNode text;
+  text.key = kTextKey;
+  text.role = plat::AccessRole::kLabel;
+  text.name = tree.window.description;
+  text.bounds = textRect();
+  tree.children.insert(tree.children.begin(), text);
 }
 
 void CMsgBox::OnPaint(plat::Bitmap& frame, const plat::Rect&) {

@@ -16,6 +16,7 @@ class CMsgBox : public Dialog {
  public:
   // Button ids: One, Two, Three, Four.
   static constexpr int kButtonIds[4] = {1027, 1028, 1029, 1031};
+  static constexpr int kTextKey = 1030;  // the message, in the accessible model
 
   // The box opens at parent's top-left corner (parent may be null). An
   // unknown type (also one with icon or default-button flags) is MB_OK.
@@ -43,6 +44,8 @@ class CMsgBox : public Dialog {
   void OnClose() override {}
   bool OnKeyDown(plat::Key key) override;
   void OnCommand(int id, int notification) override;
+  // An alert with its message as description and as a label, and its buttons.
+  void OnDescribe(plat::AccessTree& tree) override;
 
  private:
   std::wstring m_text;

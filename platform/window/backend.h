@@ -8,6 +8,7 @@
 
 #include "platform/core/geometry.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/window/wake_signal.h"
 #include "platform/window/window_types.h"
 
 namespace plat::detail {
@@ -76,6 +77,8 @@ class Backend {
   // descriptor to wait on (-1 for none; on Windows 0 for the thread's message
   // queue), or -2 when events are already waiting.
   virtual int PrepareToWait() = 0;
+  // Other sources the window thread's sleep also serves (see wake_signal.h).
+  virtual WaitSources* waitSources() { return nullptr; }
 };
 
 }  // namespace plat::detail

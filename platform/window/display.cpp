@@ -65,7 +65,7 @@ void WaitForWork(std::optional<std::chrono::steady_clock::time_point> deadline) 
   if (!s) return;
   const int fd = s->backend->PrepareToWait();
   if (fd == -2) return;
-  s->queue->Wait(fd, deadline);
+  s->queue->Wait(fd, deadline, s->backend->waitSources());
 }
 
 }  // namespace detail

@@ -87,7 +87,7 @@ void MessageQueue::ServeSendsUntil(Clock::time_point deadline) {
   }
 }
 
-void MessageQueue::Wait(int fd, std::optional<Clock::time_point> deadline) {
+void MessageQueue::Wait(int fd, std::optional<Clock::time_point> deadline, WaitSources* sources) {
   {
     std::lock_guard lock(mutex_);
     if (!sends_.empty()) return;
@@ -97,7 +97,7 @@ void MessageQueue::Wait(int fd, std::optional<Clock::time_point> deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
     timeoutMs = static_cast<int>(std::max<std::int64_t>(0, left.count()));
   }
-  wake_.Wait(fd, timeoutMs);
+  wake_.Wait(fd, timeoutMs, sources);
 }
 
 void MessageQueue::Invalidate(Mailbox& box, const std::optional<Rect>& area, bool erase) {

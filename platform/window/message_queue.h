@@ -74,9 +74,9 @@ class MessageQueue {
   bool ServeOneSend();
   bool RunOnePost();
   void ServeSendsUntil(Clock::time_point deadline);
-  // Sleeps until woken, `fd` is readable, or the deadline passes (see
-  // WakeSignal::Wait).
-  void Wait(int fd, std::optional<Clock::time_point> deadline);
+  // Sleeps until woken, `fd` is readable, one of `sources` has work, or the
+  // deadline passes (see WakeSignal::Wait).
+  void Wait(int fd, std::optional<Clock::time_point> deadline, WaitSources* sources = nullptr);
   // The window is going: sends to it are answered with nothing, posts dropped.
   void Retire(Mailbox& box);
   void Close();

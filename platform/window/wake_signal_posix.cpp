@@ -6,6 +6,8 @@
 
 namespace plat::detail {
 
+static_assert(sizeof(WaitDescriptor) == sizeof(pollfd));
+
 WakeSignal::WakeSignal() : handle_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 WakeSignal::~WakeSignal() {
@@ -18,14 +20,17 @@ void WakeSignal::Raise() {
   [[maybe_unused]] const auto written = write(static_cast<int>(handle_), &one, sizeof one);
 }
 
-void WakeSignal::Wait(int fd, int timeoutMs) {
+void WakeSignal::Wait(int fd, int timeoutMs, WaitSources* sources) {
   const int own = static_cast<int>(handle_);
-  pollfd fds[2] = {{own, POLLIN, 0}, {fd, POLLIN, 0}};
-  const int count = fd >= 0 ? 2 : 1;
-  if (poll(fds, count, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
+  std::vector<WaitDescriptor> fds{{own, POLLIN, 0}};
+  if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  if (sources) sources->PrepareWait(fds, timeoutMs);
+  const int ready = poll(reinterpret_cast<pollfd*>(fds.data()), fds.size(), timeoutMs);
+  if (ready > 0 && (fds[0].revents & POLLIN)) {
     std::uint64_t value;
     [[maybe_unused]] auto n = read(own, &value, sizeof value);
   }
+  if (sources) sources->FinishWait(fds);
 }
 
 }  // namespace plat::detail

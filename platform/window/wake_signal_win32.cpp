@@ -23,7 +23,7 @@ void WakeSignal::Raise() {
   if (handle_) SetEvent(AsHandle(handle_));
 }
 
-void WakeSignal::Wait(int fd, int timeoutMs) {
+void WakeSignal::Wait(int fd, int timeoutMs, WaitSources*) {
   const DWORD timeout = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
   HANDLE own = AsHandle(handle_);
   if (fd < 0) {

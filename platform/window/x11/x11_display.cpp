@@ -107,9 +107,11 @@ X11Display::X11Display(::Display* d)
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(display, True, &detectable);
   DetectWindowManager();
+  atk_ = AtkBridge::Start();
 }
 
 X11Display::~X11Display() {
+  atk_.reset();
   for (::Cursor cursor : cursors) XFreeCursor(display, cursor);
   XCloseDisplay(display);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/window/backend.h"
+#include "platform/window/x11/atk_bridge.h"
 
 namespace plat::detail {
 
@@ -39,6 +40,7 @@ class X11Display : public Backend {
   bool RaiseWindowWithProperty(const std::string& name) override;
   bool DispatchNativeEvents() override;
   int PrepareToWait() override;
+  WaitSources* waitSources() override { return atk_ ? &atk_->waitSources() : nullptr; }
 
   ::Display* const display;
   const int screen;
@@ -93,6 +95,7 @@ class X11Display : public Backend {
 
   std::unordered_map<::Window, X11Window*> windows_;
   std::unordered_set<unsigned> keysDown_;  // key codes, to tell repeats
+  std::unique_ptr<AtkBridge> atk_;  // the screen reader's, when one listens
 };
 
 // Shows a back buffer in a window, through shared memory when the server

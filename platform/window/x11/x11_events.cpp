@@ -73,6 +73,26 @@ bool ButtonOf(unsigned button, MouseButton* out) {
   }
 }
 
+// A key for the screen reader: printable keys with what they type, the
+// others by their names ("Tab").
+KeyReport ReportOf(XKeyEvent& k, bool pressed) {
+  KeyReport report;
+  report.pressed = pressed;
+  report.keycode = k.keycode;
+  report.modifiers = k.state;
+  report.timeMs = static_cast<unsigned>(k.time);
+  char text[16] = {};
+  KeySym keysym = 0;
+  const int length = XLookupString(&k, text, sizeof text - 1, &keysym, nullptr);
+  report.keysym = keysym;
+  if (length > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
+    report.text.assign(text, length);
+  } else if (const char* name = XKeysymToString(keysym)) {
+    report.text = name;
+  }
+  return report;
+}
+
 constexpr unsigned kAnyButton = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
 }  // namespace
@@ -182,6 +202,7 @@ void X11Display::OnKey(X11Window& window, XEvent& event) {
   } else {
     keysDown_.erase(k.keycode);
   }
+  if (atk_ && atk_->OfferKey(ReportOf(k, pressed))) return;  // the screen reader took it
   window.events.NativeKey(key);
 }
 

@@ -1,0 +1,79 @@
+// The wizard as a screen reader is told: the frame named by its title; the
+// screen's lines (a heading, text, the status line announced politely); the
+// language flags; the buttons in the focus order; the download's progress.
+#include <algorithm>
+#include <cmath>
+
+#include "app/download_bar.h"
+#include "app/quayside_dlg.h"
+#include "app/wizard_access.h"
+#include "app/wizard_zones.h"
+#include "online/download_progress.h"
+#include "platform/core/time.h"
+#include "platform/core/wide_text.h"
+#include "ui/spoken_text.h"
+
+void CQuaysideDlg::OnDescribe(plat::AccessTree& tree) {
+  CSkinDialog::OnDescribe(tree);  // the frame and its buttons
+  tree.screen = m_screenSerial;
+  std::vector<plat::AccessNode> parts;
+  for (int i = 0; i < kLineCount; ++i) {
+    const std::wstring text = SpokenText(GetLine(i));
+    if (text.empty()) continue;
+    plat::AccessNode line;
+    line.key = kLineKeyBase + i;
+    line.name = plat::EncodeUtf8(text);
+    line.role = i == 0 ? plat::AccessRole::kHeading : plat::AccessRole::kLabel;
+    line.bounds = m_lineRects[i];
+    if (i == kStatusLine) {
+      line.role = plat::AccessRole::kStatusBar;
+      line.live = plat::AccessLive::kPolite;
+      if (m_wizardState == WIZARD_STATE_CONNECT_PSP) line.bounds = m_connectStatusRect;
+    }
+    parts.push_back(std::move(line));
+  }
+  std::vector<plat::AccessNode> status;
+  if (!parts.empty() && parts.back().key == kLineKeyBase + kStatusLine) {
+    status.push_back(std::move(parts.back()));
+    parts.pop_back();
+  }
+  if (m_wizardState == WIZARD_STATE_LANGUAGE) {
+    for (int entry = 0; entry < static_cast<int>(kLanguageFlags.size()); ++entry) {
+      plat::AccessNode flag;
+      flag.key = kFlagKeyBase + entry;
+      flag.role = plat::AccessRole::kPushButton;
+      flag.name = FlagName(entry);
+      flag.bounds = kLanguageFlags[entry].rect;
+      flag.clickable = true;
+      parts.push_back(std::move(flag));
+    }
+  }
+  // The buttons, in the window's order.
+  parts.insert(parts.end(), tree.children.begin(), tree.children.end());
+  if (m_wizardState == WIZARD_STATE_INSTALLING) {
+    const double percent = std::clamp<double>(m_progressPercent.load(), 0.0, 100.0);
+    plat::AccessNode bar;
+    bar.key = kProgressKey;
+    bar.role = plat::AccessRole::kProgressBar;
+    bar.value = plat::AccessValue{std::floor(percent), 0, 100};
+    if (percent > 0) {
+      const std::wstring amount =
+          DownloadProgressText(m_progressBytes, m_expectedBytes.load(), m_progressSpeed);
+      bar.description = plat::EncodeUtf8(m_amountPacer.Pace(percent, amount, plat::TickMs()));
+    } else {
+      m_amountPacer.Reset();
+    }
+    bar.bounds = m_progressRect;
+    parts.push_back(std::move(bar));
+  }
+  parts.insert(parts.end(), status.begin(), status.end());
+  tree.children = std::move(parts);
+}
+
+void CQuaysideDlg::OnAccessAction(int key) {
+  const int entry = key - kFlagKeyBase;
+  if (m_wizardState != WIZARD_STATE_LANGUAGE || entry < 0 ||
+      entry >= static_cast<int>(kLanguageFlags.size()))
+    return;
+  ChooseLanguage(entry);
+}
