@@ -126,14 +126,25 @@ TEST_F(WindowAccess, ListenersHearEachChangeOnceAndANewScreenFirst) {
                                                       {AccessChange::kValue, 10004}}));
 
   recorder.heard.clear();
+  next.Enable(true);
+  next.SetFocusable(true);
+  ASSERT_TRUE(page.SetFocus(&next));
+  plat::DispatchPending();
+  EXPECT_EQ(recorder.heard, (decltype(recorder.heard){{AccessChange::kStates, 1000},
+                                                      {AccessChange::kFocus, 1000}}));
+  EXPECT_TRUE(page.Accessible().Find(1000)->focused);
+
+  recorder.heard.clear();
   page.screen = 1;
   page.status = "Installing";
   next.name = "Close";
   page.Invalidate();
   plat::DispatchPending();
+  // The focused part is told again last: on a new screen it is heard anew.
   EXPECT_EQ(recorder.heard, (decltype(recorder.heard){{AccessChange::kNewScreen, 0},
                                                       {AccessChange::kName, 1000},
-                                                      {AccessChange::kName, 10003}}));
+                                                      {AccessChange::kName, 10003},
+                                                      {AccessChange::kFocus, 1000}}));
 
   recorder.heard.clear();
   page.Hide();

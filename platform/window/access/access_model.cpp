@@ -40,7 +40,8 @@ void CompareNode(const AccessNode& before, const AccessNode& after,
   if (before.description != after.description)
     events.push_back({AccessChange::kDescription, after.key});
   if (before.value != after.value) events.push_back({AccessChange::kValue, after.key});
-  if (!SameStates(before, after)) events.push_back({AccessChange::kStates, after.key});
+  const bool activated = after.key == 0 && before.focused != after.focused;
+  if (!SameStates(before, after) || activated) events.push_back({AccessChange::kStates, after.key});
 }
 
 // What a listener hears when the model goes from `before` to `after`.
@@ -58,7 +59,9 @@ std::vector<AccessEvent> Differences(const AccessTree& before, const AccessTree&
   const AccessNode* focusBefore = before.Focused();
   const AccessNode* focusAfter = after.Focused();
   const bool newScreen = !events.empty() && events.front().change == AccessChange::kNewScreen;
-  if (focusAfter && (!focusBefore || focusBefore->key != focusAfter->key || newScreen))
+  // The window itself taking the focus is its activation (kStates).
+  if (focusAfter && focusAfter->key != 0 &&
+      (!focusBefore || focusBefore->key != focusAfter->key || newScreen))
     events.push_back({AccessChange::kFocus, focusAfter->key});
   return events;
 }
@@ -119,7 +122,19 @@ AccessNode Window::DescribeControl(const Control& control) {
 void Window::OnDescribe(AccessTree& tree) {
   tree.window.role = AccessRole::kFrame;
   tree.window.name = title_;
-  for (const Control* control : controls_) {
+  // The Tab order first, then what takes no focus, each in reading order.
+  std::vector<Control*> order = FocusOrder();
+  std::vector<Control*> rest;
+  for (Control* control : controls_) {
+    if (std::find(order.begin(), order.end(), control) == order.end()) rest.push_back(control);
+  }
+  std::stable_sort(rest.begin(), rest.end(), [](const Control* a, const Control* b) {
+    const Rect ra = a->Bounds();
+    const Rect rb = b->Bounds();
+    return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+  });
+  order.insert(order.end(), rest.begin(), rest.end());
+  for (const Control* control : order) {
     AccessNode node = DescribeControl(*control);
     if (node.role != AccessRole::kNone && node.visible) tree.children.push_back(std::move(node));
   }
@@ -146,6 +161,7 @@ bool Window::RefreshAccessible() {
   self.bounds = bounds_;
   self.visible = visible_ && sizeType_ != SizeType::kMinimised;
   self.enabled = enabled_;
+  self.focused = IsActive();
   std::erase_if(tree->children, [](const AccessNode& n) { return n.role == AccessRole::kNone; });
   for (AccessNode& node : tree->children) node.bounds = ToScreen(*this, node.bounds);
   std::vector<AccessEvent> events;

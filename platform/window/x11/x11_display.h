@@ -95,7 +95,7 @@ class X11Display : public Backend {
 
   std::unordered_map<::Window, X11Window*> windows_;
   std::unordered_set<unsigned> keysDown_;  // key codes, to tell repeats
-  std::unique_ptr<AtkBridge> atk_;  // the screen reader's, when one listens
+  std::unique_ptr<AtkBridge> atk_;         // the screen reader's, when one listens
 };
 
 // Shows a back buffer in a window, through shared memory when the server
