@@ -220,6 +220,7 @@ void Window::NativeKey(const KeyEvent& key) {
 void Window::NativeActivated(bool active) {
   if (active_ == active) return;
   active_ = active;
+  AccessibleChanged();  // the model's window is active or not
   const auto box = box_;
   const std::vector<WindowObserver*> observers = detail::System()->observers;
   for (WindowObserver* observer : observers) {

@@ -171,6 +171,7 @@ Bridge::Bridge() {
 bool Bridge::Connect() {
   gBridge = this;
   InstallUtil();
+  RegisterNodeTypes();
   context_ = g_main_context_default();
   ownsContext_ = g_main_context_acquire(context_);
   connected_ = ownsContext_ && atk_bridge_adaptor_init(nullptr, nullptr) == 0;

@@ -403,6 +403,14 @@ AtkRole AtkRoleOf(AccessRole role) {
   return ATK_ROLE_UNKNOWN;
 }
 
+void RegisterNodeTypes() {
+  for (const AccessRole role : {AccessRole::kFrame, AccessRole::kPushButton, AccessRole::kLabel,
+                                AccessRole::kProgressBar}) {
+    g_type_class_unref(g_type_class_ref(TypeFor(role, NodeKind::kPart)));
+  }
+  g_type_class_unref(g_type_class_ref(TypeFor(AccessRole::kFrame, NodeKind::kWindow)));
+}
+
 AtkObject* NewNode(AccessRole role, const NodeLink& link) {
   auto* object = static_cast<SwaymoNode*>(g_object_new(TypeFor(role, link.kind), nullptr));
   object->link = new NodeLink(link);  // owned by the object (Finalize)

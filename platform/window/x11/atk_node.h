@@ -30,6 +30,9 @@ struct NodeLink {
   std::string description;
 };
 
+// Registers the object types, so atk-bridge finds the signals of their
+// interfaces (AtkWindow's) when it sets its listeners.
+void RegisterNodeTypes();
 // A new object for a part of `role`, with its link; one reference for the caller.
 AtkObject* NewNode(AccessRole role, const NodeLink& link);
 NodeLink* LinkOf(AtkObject* object);
