@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include "online/page_fetcher.h"
+#include "platform/crypto/sha256.h"
 #include "platform/net/http.h"
 
 #include <mutex>
@@ -262,6 +264,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               static_cast<std::size_t>(fetcher.ResultSize()));
     if (framing && (!framing->complete || fetched != framing->body)) std::abort();
     if (body && fetched != *body) std::abort();
+    // The digest taken as the body arrived is the digest of the body.
+    if (fetcher.BodyDigest() != plat::Sha256Of(fetched.data(), fetched.size())) std::abort();
+  }
+
+  // The same answer to a fetch that resumes a body broken off after its
+  // first bytes: whatever is delivered is whole, and its digest covers it all.
+  constexpr char kHeld[] = "\0PBP!";
+  BrokenBody broken;
+  broken.url = L"http://fuzz.swaymo.example/r";
+  broken.validator = "\"v\"";
+  broken.size = sizeof kHeld - 1;
+  if (!broken.data.Reserve(broken.size)) std::abort();
+  std::memcpy(broken.data.data(), kHeld, broken.size);
+  broken.hash = std::make_unique<plat::Sha256>();
+  broken.hash->Update(kHeld, broken.size);
+  CPageFetcher resumer;
+  if (resumer.Fetch(broken.url, nullptr, nullptr, 0, {}, &broken) == FETCH_OK) {
+    const std::string fetched(reinterpret_cast<const char*>(resumer.ResultData()),
+                              static_cast<std::size_t>(resumer.ResultSize()));
+    if (resumer.BodyDigest() != plat::Sha256Of(fetched.data(), fetched.size())) std::abort();
+    // A 200 is the whole body anew; only a 206 continues the held bytes.
+    if (first == 200 && framing && fetched != framing->body) std::abort();
+    if (first == 206 && fetched.compare(0, 5, kHeld, 5) != 0) std::abort();
   }
   return 0;
 }
