@@ -24,18 +24,14 @@ bool SameFile(int a, int b) {
          sa.st_ino == sb.st_ino;
 }
 
-// Reads up to size bytes at offset; -1 with errno on failure, fewer only at
-// the end of the file.
+// One read of up to size bytes at offset: fewer only at the end of the
+// file (no further read is made there, which O_DIRECT could refuse at an
+// unaligned offset); -1 with errno on failure.
 ssize_t ReadAt(int fd, std::byte* data, std::size_t size, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  for (;;) {
+    const ssize_t n = pread(fd, data, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return n;
   }
-  return static_cast<ssize_t>(done);
 }
 
 }  // namespace
@@ -65,7 +61,9 @@ DeviceReadResult ReadFromDevice(std::wstring_view path,
   std::uint64_t offset = 0;
   for (;;) {
     ssize_t n = ReadAt(fd, block.data(), kBlock, offset);
-    if (n < 0 && errno == EINVAL && result.direct && offset == 0) {
+    if (n < 0 && errno == EINVAL && result.direct) {
+      // Direct reads refused after all: buffered reads of the dropped pages.
+      posix_fadvise(buffered.get(), 0, 0, POSIX_FADV_DONTNEED);
       fd = buffered.get();
       result.direct = false;
       n = ReadAt(fd, block.data(), kBlock, offset);

@@ -69,6 +69,9 @@ DeviceReadResult ReadFromDevice(std::wstring_view path,
       return result;
     }
     offset += got;
+    // A short read is the end of the file: no read starts at an offset
+    // that is not sector-aligned.
+    if (got < kBlock) break;
   }
   result.status = DeviceReadStatus::kDone;
   return result;
