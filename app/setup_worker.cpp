@@ -156,12 +156,12 @@ void CQuaysideDlg::Install(plat::Event& killEvent) {
   const std::wstring target = StickPath(drive, kStickApplicationFile);
   const std::wstring languageFile = StickPath(drive, kStickLanguageFile);
 
+  m_stickNotKept = false;
   // Neither step is checked: a missing folder shows when the package is written.
   if (!AcceptedDriveHolds()) return;
   PrepareTargetFolders(target);
   PrepareTargetFolders(languageFile);
   if (!AcceptedDriveHolds()) return;
-  m_stickNotKept = false;
   // A language file the stick loses fails the installation before the download.
   if (WriteLanguageByte(languageFile, m_languageIndex) &&
       !LanguageByteKept(killEvent, languageFile)) {

@@ -842,6 +842,25 @@ TEST_F(EndToEnd, AStickThatDropsWritesPastItsSizeEndsOnTheFailedScreen) {
   InstallOntoALyingStick(testsupport::LyingStickMount::Lie::kDropsWritesPast);
 }
 
+// A language file the stick does not give back fails the installation
+// before anything is downloaded, and goes.
+TEST_F(EndToEnd, AStickThatLosesTheLanguageFileFailsBeforeTheDownload) {
+  testsupport::ScriptedFaults faults;
+  faults.onRead = [](std::uint64_t, std::byte* data, std::size_t size) {
+    if (size == 1) data[0] ^= std::byte{1};
+    return 0;
+  };
+  PlugPsp();
+  CQuaysideDlg& dlg = Open();
+  ChooseEnglishAndFindThePsp();
+  Press(IDC_NEXT);
+  ASSERT_TRUE(WaitForState(WIZARD_STATE_INSTALL_FAILED)) << Trace();
+  EXPECT_EQ(dlg.GetLine(1), TextOfKey("IDS_STICK_NOT_KEPT"));
+  EXPECT_FALSE(fs::exists(LanguageFile()));
+  EXPECT_FALSE(fs::exists(Eboot()));
+  EXPECT_EQ(server_.CountRequests("/ml/EBOOT.PBP"), 0u);
+}
+
 // While the stick is read back the status line says so and the bar moves;
 // Exit in the middle of it ends everything within 2 s.
 TEST_F(EndToEnd, TheCheckOfTheStickIsShownAndExitStaysQuick) {
