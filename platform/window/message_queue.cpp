@@ -1,5 +1,6 @@
 #include "platform/window/message_queue.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -33,24 +34,34 @@ bool MessageQueue::Post(const std::shared_ptr<Mailbox>& target, Task task) {
   return true;
 }
 
-std::optional<std::intptr_t> MessageQueue::Send(const std::shared_ptr<Mailbox>& target, Call call) {
+std::optional<std::intptr_t> MessageQueue::Send(const std::shared_ptr<Mailbox>& target, Call call,
+                                                std::optional<Clock::time_point> deadline) {
   if (IsOwnerThread()) {
     if (!target || !target->alive) return std::nullopt;
     return call();
   }
-  SendRecord record;
-  record.target = target;
-  record.call = std::move(call);
+  // Shared with the window thread: a sender that gives up may leave it there.
+  auto record = std::make_shared<SendRecord>();
+  record->target = target;
+  record->call = std::move(call);
   std::unique_lock lock(mutex_);
   if (closed_ || !target || !target->alive) return std::nullopt;
-  sends_.push_back(&record);
+  sends_.push_back(record);
   Wake();
-  record.done.wait(lock, [&] { return record.finished; });
-  return record.result;
+  const auto finished = [&] { return record->finished; };
+  if (!deadline) {
+    record->done.wait(lock, finished);
+  } else if (!record->done.wait_until(lock, *deadline, finished)) {
+    // Too late: a call still queued never runs.
+    const auto queued = std::find(sends_.begin(), sends_.end(), record);
+    if (queued != sends_.end()) sends_.erase(queued);
+    return std::nullopt;
+  }
+  return record->result;
 }
 
 bool MessageQueue::ServeOneSend() {
-  SendRecord* record;
+  std::shared_ptr<SendRecord> record;
   {
     std::lock_guard lock(mutex_);
     if (sends_.empty()) return false;
@@ -62,7 +73,7 @@ bool MessageQueue::ServeOneSend() {
   std::lock_guard lock(mutex_);
   record->result = result;
   record->finished = true;
-  record->done.notify_one();  // under the lock: the sender may free the record once it sees it
+  record->done.notify_one();
   return true;
 }
 
@@ -169,7 +180,7 @@ void MessageQueue::Close() {
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
-    for (SendRecord* record : sends_) {
+    for (const auto& record : sends_) {
       record->finished = true;
       record->done.notify_one();
     }

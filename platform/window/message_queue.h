@@ -61,8 +61,12 @@ class MessageQueue {
   // target has gone or the queue is closed.
   bool Post(const std::shared_ptr<Mailbox>& target, Task task);
   // Waits until the window thread has run the call (on the window thread it
-  // runs at once); nothing when the target went away first.
-  std::optional<std::intptr_t> Send(const std::shared_ptr<Mailbox>& target, Call call);
+  // runs at once); nothing when the target went away first. With a deadline,
+  // nothing also when the call has not finished by then: a call not yet
+  // started is dropped, one under way finishes later on its own, so it must
+  // own (copy) everything it touches.
+  std::optional<std::intptr_t> Send(const std::shared_ptr<Mailbox>& target, Call call,
+                                    std::optional<Clock::time_point> deadline = std::nullopt);
 
   void Invalidate(Mailbox& box, const std::optional<Rect>& area, bool erase);
   DirtyArea TakeDirty(Mailbox& box);
@@ -95,7 +99,7 @@ class MessageQueue {
   std::mutex mutex_;
   bool closed_ = false;
   std::deque<Posted> posts_;
-  std::deque<SendRecord*> sends_;
+  std::deque<std::shared_ptr<SendRecord>> sends_;
 };
 
 }  // namespace plat::detail

@@ -33,6 +33,12 @@ std::optional<std::intptr_t> WindowRef::SendCall(std::function<std::intptr_t()> 
   return box_->queue->Send(box_, std::move(call));
 }
 
+std::optional<std::intptr_t> WindowRef::SendCallWithin(std::chrono::milliseconds limit,
+                                                       std::function<std::intptr_t()> call) const {
+  if (!box_) return std::nullopt;
+  return box_->queue->Send(box_, std::move(call), std::chrono::steady_clock::now() + limit);
+}
+
 bool WindowRef::PostClose() const {
   if (!box_) return false;
   return box_->queue->Post(box_, [box = box_.get()] { box->window->OnClose(); });

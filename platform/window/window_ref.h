@@ -1,6 +1,7 @@
 #pragma once
 // A handle to a window that any thread may keep and use after the window is
 // gone (stands in for an HWND with PostMessage/SendMessage/InvalidateRect).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,12 @@ class WindowRef {
   // nothing).
   bool PostCall(std::function<void()> call) const;
   std::optional<std::intptr_t> SendCall(std::function<std::intptr_t()> call) const;
+  // The same for a caller that must not wait long (a screen reader's request
+  // on a thread of its own): nothing when the call has not finished within
+  // `limit`. A call not yet started is then dropped; one under way finishes
+  // later, so it must own (copy) everything it touches.
+  std::optional<std::intptr_t> SendCallWithin(std::chrono::milliseconds limit,
+                                              std::function<std::intptr_t()> call) const;
 
   // Queues the window's OnClose, as the close command of the system does.
   bool PostClose() const;

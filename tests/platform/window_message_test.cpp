@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/core/event.h"
@@ -148,6 +150,37 @@ TEST_F(WindowMessages, CallsAndCloseRunOnTheWindowThread) {
   EXPECT_TRUE(ranOnMain);
   EXPECT_EQ(answer, 7);
   EXPECT_EQ(window.log, std::vector<std::string>{"close"});
+}
+
+TEST_F(WindowMessages, ATimeLimitedCallGivesUpOnABusyWindowThreadAndIsDropped) {
+  ProbeWindow window;
+  ASSERT_TRUE(window.Create(0, 0, 50, 50));
+  const plat::WindowRef ref = window.ref();
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  std::optional<std::intptr_t> late{-1};
+  // The window thread is busy (not serving) while the caller waits.
+  std::thread caller([&, ran] {
+    late = ref.SendCallWithin(std::chrono::milliseconds(50), [ran] {
+      ++*ran;
+      return std::intptr_t{1};
+    });
+  });
+  caller.join();
+  EXPECT_EQ(late, std::nullopt);
+  plat::DispatchPending();
+  EXPECT_EQ(*ran, 0);  // given up before it started: never runs
+
+  // Served in time, it answers as a plain send does.
+  std::optional<std::intptr_t> answer;
+  std::thread second([&, ran] {
+    answer = ref.SendCallWithin(std::chrono::seconds(10), [ran] {
+      ++*ran;
+      return std::intptr_t{5};
+    });
+  });
+  ASSERT_TRUE(plat::DispatchUntil([&] { return *ran == 1; }, 10000));
+  second.join();
+  EXPECT_EQ(answer, 5);
 }
 
 TEST_F(WindowMessages, InvalidateFromAnotherThreadRepaints) {
