@@ -11,6 +11,10 @@
 #include "platform/window/wake_signal.h"
 #include "platform/window/window_types.h"
 
+namespace plat {
+class Window;
+}
+
 namespace plat::detail {
 
 // What a backend reports about one of its windows, on the window thread.
@@ -30,6 +34,8 @@ class NativeEvents {
   // The system moved, resized, minimised, maximised or restored the window.
   virtual void NativeGeometryChanged(const Rect& bounds, SizeType type) = 0;
   virtual void NativeCloseRequested() = 0;
+  // The window these events go to (a screen reader's bridge serves its model).
+  virtual Window& NativeTarget() = 0;
 
  protected:
   ~NativeEvents() = default;

@@ -30,6 +30,7 @@ class WindowEvents final : public NativeEvents {
     window_.NativeGeometryChanged(bounds, type);
   }
   void NativeCloseRequested() override { window_.NativeCloseRequested(); }
+  Window& NativeTarget() override { return window_; }
 
  private:
   Window& window_;

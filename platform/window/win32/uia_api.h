@@ -45,6 +45,12 @@ constexpr PROPERTYID kIsRangeValuePatternAvailable = 30033;
 constexpr PROPERTYID kRangeValueValue = 30047;
 constexpr PROPERTYID kLiveSetting = 30135;
 constexpr PROPERTYID kFullDescription = 30159;
+constexpr PROPERTYID kHeadingLevel = 30173;
+constexpr PROPERTYID kIsDialog = 30174;
+
+// HeadingLevel values.
+constexpr int kHeadingLevelNone = 80050;
+constexpr int kHeadingLevel1 = 80051;
 
 // Patterns.
 constexpr PATTERNID kInvokePattern = 10000;
@@ -55,6 +61,18 @@ constexpr EVENTID kFocusChangedEvent = 20005;
 constexpr EVENTID kInvokedEvent = 20009;
 constexpr EVENTID kWindowOpenedEvent = 20016;
 constexpr EVENTID kLiveRegionChangedEvent = 20024;
+
+// Errors a provider returns.
+constexpr HRESULT kElementNotEnabled = static_cast<HRESULT>(0x80040200);
+constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
+
+// Notification kinds and processing (UiaRaiseNotificationEvent, Windows 10
+// 1709 and later; looked up at run time).
+constexpr int kNotificationKindOther = 4;
+constexpr int kNotificationImportantMostRecent = 1;
+using RaiseNotificationEvent = HRESULT(WINAPI*)(IRawElementProviderSimple* provider, int kind,
+                                                int processing, BSTR displayString,
+                                                BSTR activityId);
 
 // LiveSetting values.
 constexpr int kLiveOff = 0;

@@ -1,5 +1,7 @@
 #include "platform/window/win32/win32_backend.h"
 
+#include <objbase.h>
+
 #include "platform/window/screen_backend.h"
 
 #include "platform/core/wide_text.h"
@@ -59,10 +61,13 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(std::string* error) {
 }
 
 Win32Backend::Win32Backend(HINSTANCE instance, ATOM windowClass)
-    : instance_(instance), class_(windowClass) {}
+    : instance_(instance), class_(windowClass) {
+  comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+}
 
 Win32Backend::~Win32Backend() {
   UnregisterClassW(kClassName, instance_);
+  if (comStarted_) CoUninitialize();
 }
 
 std::unique_ptr<NativeWindow> Win32Backend::CreateNativeWindow(NativeEvents& events,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/window/backend.h"
+#include "platform/window/win32/win32_access.h"
 
 namespace plat::detail {
 
@@ -44,6 +45,10 @@ class Win32Backend : public Backend {
   Win32Backend(HINSTANCE instance, ATOM windowClass);
   HINSTANCE instance_;
   ATOM class_;
+  // The readers' calls come on their own threads: the window thread joins
+  // the multithreaded apartment, so none of them waits for its messages.
+  bool comStarted_ = false;
+  Win32AccessEvents accessEvents_;
 };
 
 class Win32Window : public NativeWindow {
@@ -70,6 +75,7 @@ class Win32Window : public NativeWindow {
   void Focus() override;
 
   HWND hwnd() const { return hwnd_; }
+  Win32Access* access() const { return access_.get(); }
   // The window procedure's work, for messages to this window.
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -94,6 +100,7 @@ class Win32Window : public NativeWindow {
   std::vector<std::wstring> properties_;
   IconHandle bigIcon_;
   IconHandle smallIcon_;
+  std::unique_ptr<Win32Access> access_;  // the screen readers' way in
 };
 
 }  // namespace plat::detail

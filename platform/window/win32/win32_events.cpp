@@ -114,6 +114,11 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(lParam) != HTCLIENT) break;
       ::SetCursor(cursor_);
       return TRUE;
+    case WM_GETOBJECT:
+      if (access_) {
+        if (const std::optional<LRESULT> answer = access_->Answer(wParam, lParam)) return *answer;
+      }
+      break;
     case WM_ERASEBKGND:
       return 1;  // the back buffer paints every pixel
     case WM_PAINT:

@@ -70,12 +70,14 @@ Win32Window::Win32Window(Win32Backend& backend, NativeEvents& events, const Rect
                       bounds.top, std::max(1, bounds.Width()), std::max(1, bounds.Height()),
                       owner ? owner->hwnd() : nullptr, nullptr, backend.instance(), this);
   hwnd_ = made;
+  if (hwnd_) access_ = std::make_unique<Win32Access>(events.NativeTarget(), hwnd_);
 }
 
 Win32Window::~Win32Window() {
   if (!hwnd_) return;
   if (grabbed_ && GetCapture() == hwnd_) ReleaseCapture();
   for (const std::wstring& name : properties_) RemovePropW(hwnd_, name.c_str());
+  access_.reset();  // readers are cut off before the window goes
   const HWND going = hwnd_;
   hwnd_ = nullptr;  // messages sent while it goes get the default handling
   DestroyWindow(going);
