@@ -124,6 +124,8 @@ const char* RoleName(long role) {
       return "text";
     case ROLE_SYSTEM_PROGRESSBAR:
       return "progressbar";
+    case ROLE_SYSTEM_STATUSBAR:
+      return "statusbar";
     case ROLE_SYSTEM_GRAPHIC:
       return "graphic";
     case ROLE_SYSTEM_ALERT:
@@ -415,9 +417,9 @@ HUIANODE Step(HUIANODE from, NavigateDirection direction) {
   LONG index[2] = {0, 0};
   VARIANT v;
   VariantInit(&v);
-  if (SafeArrayGetElement(data, index, &v) == S_OK && v.vt == VT_UNKNOWN && v.punkVal) {
-    // The node's reference in the cache is the node itself (Wine); the
-    // documented conversion copies it.
+  // The node as UI Automation hands it over (an object on Windows, a number
+  // under Wine): the documented conversion takes either.
+  if (SafeArrayGetElement(data, index, &v) == S_OK && v.vt != VT_EMPTY) {
     if (UiaHUiaNodeFromVariant(&v, &next) != S_OK) next = nullptr;
   }
   VariantClear(&v);
