@@ -94,6 +94,9 @@ bool CQuaysideDlg::OnInitDialog() {
   // The two small buttons show no caption: a screen reader names them.
   m_minimiseButton.SetAccessibleName(TextOfKey("IDS_MINIMIZE"));
   m_exitButton.SetAccessibleName(L"Exit");
+  for (std::size_t i = 0; i < m_flagTargets.size(); ++i) {
+    m_flagTargets[i].Create(*this, kFirstFlagId + static_cast<int>(i), kLanguageFlags[i].rect);
+  }
 
   SetMinimumSize(kWizardWidth, kWizardHeight);
   SetSkinSize(kWizardWidth, kWizardHeight, true);
@@ -336,11 +339,22 @@ void CQuaysideDlg::OnClose() {
 }
 
 bool CQuaysideDlg::OnKeyDown(plat::Key key) {
+  // Escape is the Cancel button where one is shown (the drive choice).
+  if (key == plat::Key::kEscape && m_wizardState == WIZARD_STATE_CHOOSE_DRIVE &&
+      m_cancelButton.IsVisible() && m_cancelButton.IsEnabled()) {
+    OnCommand(IDC_CANCEL, kButtonClicked);
+    return true;
+  }
   // Enter never presses anything in the wizard.
   return key == plat::Key::kEnter;
 }
 
 void CQuaysideDlg::OnCommand(int id, int /*notification*/) {
+  const int flag = id - kFirstFlagId;
+  if (flag >= 0 && flag < static_cast<int>(kLanguageFlags.size())) {
+    if (m_wizardState == WIZARD_STATE_LANGUAGE) ChooseLanguage(flag);
+    return;
+  }
   switch (id) {
     case IDC_NEXT:
       OnNext();

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/drive_sizes.h"
+#include "app/flag_target.h"
 #include "app/language_table.h"
 #include "app/thread.h"
 #include "app/wizard_access.h"
@@ -117,7 +118,7 @@ class CQuaysideDlg : public CSkinDialog,
   void OnAccessAction(int key) override;
 
  private:
-  // The user picks the language of flag entry (0..5).
+  // The user picks the language of flag entry (0..5): a click or Space on it.
   void ChooseLanguage(int flag);
   // Handlers of the buttons.
   void OnNext();
@@ -138,6 +139,9 @@ class CQuaysideDlg : public CSkinDialog,
 
   // Screens (quayside_dlg_screen.cpp).
   void ChangeState(int state);  // SetState on the window's thread
+  // The focus of a screen: `keep` when it can still take it, else the
+  // screen's first control below the title band.
+  void FocusScreen(plat::Control* keep);
   ScreenGeometry Geometry() const;
   void ResetLayout();
   void BuildScreen(int state);
@@ -165,6 +169,7 @@ class CQuaysideDlg : public CSkinDialog,
   ZNCHoverButton m_cancelButton;
   ZNCHoverButton m_minimiseButton;
   ZNCHoverButton m_exitButton;
+  std::array<CFlagTarget, 6> m_flagTargets;  // for the keyboard, on the language screen
   LanguageTables m_languageTables;
   std::atomic<int> m_languageIndex{-1};
   plat::Rect m_flagFrame;

@@ -45,6 +45,8 @@ void CQuaysideDlg::OnDescribe(plat::AccessTree& tree) {
       flag.name = FlagName(entry);
       flag.bounds = kLanguageFlags[entry].rect;
       flag.clickable = true;
+      flag.focusable = true;
+      flag.focused = m_flagTargets[entry].HasFocus();
       parts.push_back(std::move(flag));
     }
   }

@@ -1,9 +1,13 @@
 // The wizard's screens: building them on a state change, and painting them
 // onto the skin.
+#include <algorithm>
+#include <vector>
+
 #include "app/app_folders.h"
 #include "app/quayside_dlg.h"
 #include "app/wizard_zones.h"
 #include "ui/formatted_text.h"
+#include "ui/skin_constants.h"
 
 namespace {
 
@@ -44,16 +48,29 @@ void CQuaysideDlg::ChangeState(int state) {
   if (m_closing) return;
   const plat::SemaphoreLock lock(m_stateLock);
   const RaisedFlag changing(g_stateChangeInProgress);
+  // The same screen again (a new drive letter, its sizes) keeps the focus.
+  plat::Control* const focused = state == m_wizardState ? FocusedControl() : nullptr;
   ResetLayout();
   m_progressPercent = 0.0f;
   for (ZNCHoverButton* button : {&m_nextButton, &m_selectButton, &m_cancelButton}) {
     button->Show(false);
     button->Enable(false);
   }
+  for (CFlagTarget& flag : m_flagTargets) flag.Show(state == WIZARD_STATE_LANGUAGE);
   BuildScreen(state);
   ++m_screenSerial;
   Invalidate(true);
   m_wizardState = state;
+  FocusScreen(focused);
+}
+
+void CQuaysideDlg::FocusScreen(plat::Control* keep) {
+  if (keep != nullptr && SetFocus(keep)) return;
+  const std::vector<plat::Control*> order = FocusOrder();
+  const auto first = std::find_if(order.begin(), order.end(), [](const plat::Control* c) {
+    return c->Bounds().top >= kDragBandHeight;
+  });
+  SetFocus(first != order.end() ? *first : order.empty() ? nullptr : order.front());
 }
 
 ScreenGeometry CQuaysideDlg::Geometry() const {

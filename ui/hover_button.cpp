@@ -55,6 +55,7 @@ ZNCHoverButton::ZNCHoverButton(int id, const FaceSet& faces, const CaptionColour
     : m_id(id) {
   SetCaption(L"", colours);
   SetBitmaps(faces, true);
+  SetFocusable(true);
 }
 
 ZNCHoverButton::~ZNCHoverButton() = default;
@@ -224,9 +225,28 @@ void ZNCHoverButton::OnLeftDown(const plat::MouseEvent& event) {
 
 void ZNCHoverButton::OnLeftUp(const plat::MouseEvent& event) {
   Leave();
+  EndPress(Inside(event.at));
+}
+
+void ZNCHoverButton::EndPress(bool click) {
   if (!m_pressed) return;
   m_pressed = false;
-  if (Inside(event.at)) NotifyParent(kButtonClicked);
+  if (click) NotifyParent(kButtonClicked);
+}
+
+void ZNCHoverButton::OnKeyPress() {
+  m_pressed = true;
+  SetVisualState(kPressed);
+}
+
+void ZNCHoverButton::OnKeyClick() {
+  SetVisualState(kNormal);
+  EndPress(true);
+}
+
+void ZNCHoverButton::OnKeyPressCancelled() {
+  SetVisualState(kNormal);
+  m_pressed = false;
 }
 
 void ZNCHoverButton::OnCaptureLost() {

@@ -2,7 +2,8 @@
 // The push button of the skinned windows: a face picture per state (normal,
 // hover, pressed, optionally disabled) from the bitmap resources, a caption
 // written into the face in the state's colour, its own mouse tracking with
-// capture, and a click reported to the parent on release.
+// capture, and a click reported to the parent on release. It takes the
+// keyboard focus; Space presses it as the left button does.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,7 @@
 
 // The notification of a click (BN_CLICKED), with the button's id, to the
 // parent's OnCommand.
-constexpr int kButtonClicked = 0;
+constexpr int kButtonClicked = plat::kControlClicked;
 
 // Forgets the caption font shared by every button (window thread).
 void ResetSharedButtonFont();
@@ -96,6 +97,9 @@ class ZNCHoverButton : public plat::Control {
   void OnLeftUp(const plat::MouseEvent& event) override;
   void OnLeftDoubleClick(const plat::MouseEvent&) override {}  // a quick second click does nothing
   void OnCaptureLost() override;
+  void OnKeyPress() override;
+  void OnKeyClick() override;
+  void OnKeyPressCancelled() override;
   void OnPaint(plat::Bitmap& face) override;
   void OnDescribe(plat::AccessNode& node) const override;
 
@@ -115,6 +119,8 @@ class ZNCHoverButton : public plat::Control {
 
   bool Inside(plat::Point p) const;  // within (0, 0, width, height)
   void Leave();
+  // The press (pointer or Space) ends: a click when it ends on the button.
+  void EndPress(bool click);
   Face& FaceFor(VisualState state);
   void ResizeToPicture();
 

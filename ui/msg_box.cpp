@@ -108,6 +108,7 @@ bool CMsgBox::OnInitDialog() {
       button.SetAccessibleName(AnswerName(m_results[i]));  // a face without text
     }
   }
+  SetFocus(m_buttons[0].get());
   return true;
 }
 
@@ -186,4 +187,8 @@ void CMsgBox::OnCommand(int id, int notification) {
   for (int i = 0; i < m_buttonCount; ++i) {
     if (id == kButtonIds[i]) EndDialog(m_results[i]);
   }
+}
+
+void CMsgBox::OnPaintFocusRing(plat::Bitmap& frame, const plat::Rect& bounds) {
+  DrawFocusRing(frame, bounds, kSkinFocusColour);
 }

@@ -46,6 +46,7 @@ class CMsgBox : public Dialog {
   void OnCommand(int id, int notification) override;
   // An alert with its message as description and as a label, and its buttons.
   void OnDescribe(plat::AccessTree& tree) override;
+  void OnPaintFocusRing(plat::Bitmap& frame, const plat::Rect& bounds) override;
 
  private:
   std::wstring m_text;

@@ -18,3 +18,5 @@ inline constexpr char kSkinFileNameUtf8[] = "Dialog Graphic.bmp";
 // The buttons' captions in each state, and the light text written on the skin.
 inline constexpr CaptionColours kSkinCaptionColours{0x00504040, 0x00FA6045, 0x00FF7050, 0x00D0D0D0};
 inline constexpr plat::ColorRef kSkinTextColour = 0x00F5F5F5;
+// The focus ring on the skin's plum: a light lilac, far above 3:1 against it.
+inline constexpr plat::ColorRef kSkinFocusColour = 0x00FFE6FA;

@@ -5,6 +5,7 @@
 #include "platform/window/display.h"
 #include "ui/msg_box.h"
 #include "ui/resources.h"
+#include "ui/skin_constants.h"
 #include "ui/skin_files.h"
 #include "ui/skin_region.h"
 #include "ui/skin_size.h"
@@ -232,5 +233,13 @@ void CSkinDialog::OnEraseBackground(plat::Bitmap& frame, const plat::Rect& area)
     if (m_paintCallback) m_paintCallback(canvas);
     plat::Canvas target(frame);
     target.Copy({0, 0}, canvasBitmap, ClientRect().Intersect({0, 0, m_skinWidth, m_skinHeight}));
+  }
+}
+
+void CSkinDialog::OnPaintFocusRing(plat::Bitmap& frame, const plat::Rect& bounds) {
+  if (m_skinWidth <= 0 || m_skinHeight <= 0) {
+    Dialog::OnPaintFocusRing(frame, bounds);
+  } else {
+    DrawFocusRing(frame, bounds, kSkinFocusColour);
   }
 }

@@ -74,6 +74,8 @@ class CSkinDialog : public Dialog {
   void OnMove(plat::Point topLeft) override;
   // Composes the skin and the paint callback's drawing.
   void OnEraseBackground(plat::Bitmap& frame, const plat::Rect& area) override;
+  // The skin's focus ring; without a skin the plain dialog's.
+  void OnPaintFocusRing(plat::Bitmap& frame, const plat::Rect& bounds) override;
 
   // The last size type (0 restored, 1 minimised, 2 maximised); 2 stops moving
   // and grip resizing. OnSize records it; a derived size handler may too.

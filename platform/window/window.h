@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/colour.h"
 #include "platform/core/geometry.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/window/access/access_node.h"
@@ -188,6 +189,8 @@ class Window {
   // composed frame, after the controls; it must stay within FocusRingArea.
   // Default: a ring in the text colour of the system's dialogs.
   virtual void OnPaintFocusRing(Bitmap& frame, const Rect& bounds);
+  // The ring around `bounds` in one colour.
+  static void DrawFocusRing(Bitmap& frame, const Rect& bounds, ColorRef colour);
 
  private:
   friend class Control;

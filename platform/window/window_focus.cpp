@@ -150,13 +150,17 @@ void Window::PaintFocusRing(const Rect& area) {
 
 void Window::OnPaintFocusRing(Bitmap& frame, const Rect& bounds) {
   constexpr ColorRef kDialogText = 0x00000000;
+  DrawFocusRing(frame, bounds, kDialogText);
+}
+
+void Window::DrawFocusRing(Bitmap& frame, const Rect& bounds, ColorRef colour) {
   Canvas canvas(frame);
   const Rect outer = FocusRingArea(bounds);
   const int w = kFocusRingWidth;
-  canvas.FillRect({outer.left, outer.top, outer.right, outer.top + w}, kDialogText);
-  canvas.FillRect({outer.left, outer.bottom - w, outer.right, outer.bottom}, kDialogText);
-  canvas.FillRect({outer.left, outer.top + w, outer.left + w, outer.bottom - w}, kDialogText);
-  canvas.FillRect({outer.right - w, outer.top + w, outer.right, outer.bottom - w}, kDialogText);
+  canvas.FillRect({outer.left, outer.top, outer.right, outer.top + w}, colour);
+  canvas.FillRect({outer.left, outer.bottom - w, outer.right, outer.bottom}, colour);
+  canvas.FillRect({outer.left, outer.top + w, outer.left + w, outer.bottom - w}, colour);
+  canvas.FillRect({outer.right - w, outer.top + w, outer.right, outer.bottom - w}, colour);
 }
 
 bool Window::HandleFocusKey(const KeyEvent& key) {

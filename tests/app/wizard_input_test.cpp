@@ -198,11 +198,11 @@ TEST_F(WizardTest, DoubleClicksInTheTitleBand) {
   EXPECT_TRUE(dlg.closing());
 }
 
-TEST_F(WizardTest, KeysAndExtraButtonsDoNothing) {
+TEST_F(WizardTest, KeysOtherThanTheKeyboardPathAndExtraButtonsDoNothing) {
   CQuaysideDlg& dlg = OpenWizard();
   dlg.SetState(WIZARD_STATE_FINISHED);
   Settle();
-  for (plat::Key key : {plat::Key::kF1, plat::Key::kEnter, plat::Key::kEscape, plat::Key::kSpace}) {
+  for (plat::Key key : {plat::Key::kF1, plat::Key::kEnter, plat::Key::kEscape}) {
     plat::headless::PressKey(dlg, key);
   }
   const plat::Rect next = Button(IDC_NEXT).Bounds();

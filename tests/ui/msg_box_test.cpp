@@ -7,6 +7,7 @@
 
 #include "platform/window/display.h"
 #include "platform/window/headless/headless.h"
+#include "tests/support/focus_ring.h"
 #include "tests/support/pixels.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
@@ -119,6 +120,47 @@ TEST_F(MsgBoxTest, EscapeAndTheCloseCommandLeaveItOpenAndEnterOnlyAnswersOk) {
     CMsgBox box(&owner, type, L"Ready?");
     anchor.ref().PostCall([&] { PressKey(box, plat::Key::kEnter); });
     EXPECT_EQ(box.DoModal(), IDOK) << type;
+  }
+}
+
+TEST_F(MsgBoxTest, KeyboardTabsRoundTheButtonsAndSpaceAnswers) {
+  using plat::Key;
+  struct Case {
+    const char* name;
+    unsigned type;
+    std::vector<std::pair<Key, bool>> keys;  // before Space; true: with Shift
+    int result;
+  };
+  const Case cases[] = {
+      {"one button: Tab stays on it", MB_OK, {{Key::kTab, false}}, IDOK},
+      {"Tab to the second", MB_YESNO, {{Key::kTab, false}}, IDNO},
+      {"Tab goes round",
+       MB_YESNOCANCEL,
+       {{Key::kTab, false}, {Key::kTab, false}, {Key::kTab, false}},
+       IDYES},
+      {"Shift+Tab goes back round", MB_YESNOCANCEL, {{Key::kTab, true}}, IDCANCEL},
+      {"four buttons", 0x9999, {{Key::kTab, true}}, 0x9999},
+      {"Enter answers only OK", MB_YESNO, {{Key::kEnter, false}, {Key::kTab, false}}, IDNO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMsgBox box(&owner, c.type, L"Which?");
+    bool ringShown = false;
+    anchor.ref().PostCall([&] {
+      // Sent to the owner, as a window manager that kept it focused would:
+      // the box takes the keys while it is up.
+      for (const auto& [key, shift] : c.keys) PressKey(owner, key, shift);
+      anchor.ref().PostCall([&] {
+        box.UpdateNow();
+        const plat::Control* focused = box.FocusedControl();
+        ringShown =
+            focused != nullptr && testsupport::ShowsFocusRing(box.frame(), focused->Bounds(),
+                                                              plat::ToPixel(kSkinFocusColour));
+        PressKey(owner, Key::kSpace);
+      });
+    });
+    EXPECT_EQ(box.DoModal(), c.result);
+    EXPECT_TRUE(ringShown);
   }
 }
 
