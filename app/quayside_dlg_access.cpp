@@ -37,6 +37,9 @@ void CQuaysideDlg::OnDescribe(plat::AccessTree& tree) {
     status.push_back(std::move(parts.back()));
     parts.pop_back();
   }
+  // The buttons, in the window's order.
+  parts.insert(parts.end(), tree.children.begin(), tree.children.end());
+  // The flags after them: the title band's buttons come first in the Tab order.
   if (m_wizardState == WIZARD_STATE_LANGUAGE) {
     for (int entry = 0; entry < static_cast<int>(kLanguageFlags.size()); ++entry) {
       plat::AccessNode flag;
@@ -50,8 +53,6 @@ void CQuaysideDlg::OnDescribe(plat::AccessTree& tree) {
       parts.push_back(std::move(flag));
     }
   }
-  // The buttons, in the window's order.
-  parts.insert(parts.end(), tree.children.begin(), tree.children.end());
   if (m_wizardState == WIZARD_STATE_INSTALLING) {
     const double percent = std::clamp<double>(m_progressPercent.load(), 0.0, 100.0);
     plat::AccessNode bar;

@@ -18,6 +18,7 @@ class BarDialog : public DownloadDialog {
   plat::Rect ProgressRect() const override { return {40, 440 - 75, 630 - 40, 440 - 40}; }
   void DisableCancelButton() override {}
   void InvalidateAll() override {}
+  void ShowStickCheck(bool) override {}
   void DrawProgressNow() override {
     plat::Canvas dc(window);
     DrawDownloadBar(*this, dc);
