@@ -4,7 +4,12 @@ English flag; the PSP's memory stick appears once the wizard asks for the
 PSP; Yes on the found screen, then Close on the finished screen. Every screen
 it passes is saved as a PNG.
 
-    autopilot.py PROGRAM_FOLDER SCREENSHOT_FOLDER WIZARD_PID STICK_FOLDER
+    autopilot.py [--keyboard] PROGRAM_FOLDER SCREENSHOT_FOLDER WIZARD_PID STICK_FOLDER
+
+With --keyboard the pointer is parked off the window and only keys are
+typed (xdotool key, to the window that has the keyboard): the arrows to the
+English flag and Space, Space on the found and on the finished screen. Two
+more screenshots then show the focus ring on a flag and on a button.
 
 Screens are told apart by what they show: the full-window picture of the
 screen (compared with the program's own pictures in dat/) or the button
@@ -181,7 +186,7 @@ def save_png(ppm, path):
 
 
 class Pilot:
-    def __init__(self, program_folder, shots, pid, stick):
+    def __init__(self, program_folder, shots, pid, stick, keyboard=False):
         self.screens = Screens(program_folder)
         self.shots = shots
         self.pid = pid
@@ -190,6 +195,7 @@ class Pilot:
         self.count = 0
         self.saved = set()
         self.renames = {}  # screen names that mean another in the current step
+        self.keyboard = keyboard
 
     def alive(self):
         try:
@@ -298,22 +304,54 @@ class Pilot:
         run("xdotool", "mousemove", "--window", self.window, str(point[0]), str(point[1]),
             "click", "1")
 
+    def keys(self, *names):
+        """Types keys to the window that has the keyboard, a moment apart."""
+        for name in names:
+            run("xdotool", "key", name)
+            time.sleep(0.15)
+
+    def press(self, point, *keys):
+        """A click at point, or the keys that do the same."""
+        if self.keyboard:
+            self.keys(*keys)
+        else:
+            self.click(point)
+
+    def shoot(self, name):
+        """Saves the window as it is now, after it has settled."""
+        time.sleep(0.4)
+        ppm = capture_ppm(self.window)
+        if ppm is None:
+            self.fail("no picture of the window for %s" % name)
+        path = os.path.join(self.shots, "%s.png" % name)
+        save_png(ppm, path)
+        print("autopilot: %-10s %s" % (name, path), flush=True)
+
     def fly(self):
         self.wait_window(60)
         self.follow({"language"}, 30, {"plain"})
-        self.click(ENGLISH_FLAG)
+        if self.keyboard:
+            # Off the window, bottom right of the screen, and left there.
+            run("xdotool", "mousemove", "--sync", "4000", "4000")
+            # The first flag has the focus; round the row and back to it.
+            self.keys("Right", "Right", "Left")
+            self.shoot("keyboard-flag")
+            self.keys("Shift+Tab", "Tab", "Left")
+        self.press(ENGLISH_FLAG, "space")
         # Checking the server, then the search, which finds no stick yet.
         self.follow({"connect"}, 120, {"language", "checking"})
         time.sleep(1.5)  # a few search passes
         # The stick's drive appears, with the PSP folder of a formatted stick.
         os.makedirs(os.path.join(self.stick, "PSP"), exist_ok=True)
         self.follow({"found"}, 60, {"connect"})
-        self.click(self.screens.yes_centre)
+        if self.keyboard:
+            self.shoot("keyboard-button")  # "Yes, use this drive" has the focus
+        self.press(self.screens.yes_centre, "space")
         self.renames = {"plain": "installing"}
         self.follow({"installing"}, 30, {"found"})
         self.watch_progress(60)
         self.follow({"finished"}, 180, {"installing"})
-        self.click(self.screens.close_centre)
+        self.press(self.screens.close_centre, "space")
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             if not self.alive():
@@ -323,9 +361,13 @@ class Pilot:
 
 
 def main():
-    if len(sys.argv) != 5:
+    args = sys.argv[1:]
+    keyboard = args[:1] == ["--keyboard"]
+    if keyboard:
+        args = args[1:]
+    if len(args) != 4:
         sys.exit(__doc__.strip())
-    Pilot(sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]).fly()
+    Pilot(args[0], args[1], int(args[2]), args[3], keyboard).fly()
 
 
 if __name__ == "__main__":

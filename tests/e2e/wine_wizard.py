@@ -11,6 +11,11 @@
   update    the settings name a newer wizard: the update screen's button opens
             the support page (recorded through Wine's browser setting) and the
             program ends.
+  keyboard  the same installation with the keyboard alone (xdotool key, the
+            pointer parked off the window): the arrows and Space on the
+            English flag, Space on "I will select", on "Yes, use this
+            drive" and on Close.
+  alt-f4    Alt+F4 (left to the system) closes the wizard within 2 s.
   chinese, japanese
             the search screen in each language (real glyphs through the
             prefix's font links); Exit ends the program within 2 s. The
@@ -248,6 +253,39 @@ class Run:
         if not pilot.wait_exit(10):
             raise Failure("the program did not end within 10 s of Close")
 
+    def keyboard(self):
+        """The install scenario without the pointer."""
+        for path in (("PSP", "GAME", "UPDATE", "EBOOT.PBP"), ("SWAYMO", "Language.bin")):
+            if os.path.exists(os.path.join(self.wine.stick, *path)):
+                os.remove(os.path.join(self.wine.stick, *path))
+        pilot = self.launch("keyboard")
+        subprocess.run(["xdotool", "mousemove", "--sync", "4000", "4000"], check=False)
+        pilot.keys("Right", "Right", "Left", "Left", "space")
+        pilot.follow({"connect"}, 120, {"language", "checking"})
+        pilot.keys("space")  # "I will select" has the focus
+        pilot.follow({"choose"}, 30, {"connect", "plain"})
+        time.sleep(1.0)  # the drive's sizes appear
+        pilot.renames = {"plain": "installing"}
+        pilot.keys("space")  # "Yes, use this drive"
+        pilot.follow({"installing"}, 30, {"choose"})
+        pilot.follow({"finished"}, 180, {"installing"})
+        eboot = os.path.join(self.wine.stick, "PSP", "GAME", "UPDATE", "EBOOT.PBP")
+        with open(os.path.join(self.www, "packages", "EBOOT_ML.PBP"), "rb") as f:
+            served = f.read()
+        with open(eboot, "rb") as f:
+            if f.read() != served:
+                raise Failure("%s is not what was served" % eboot)
+        pilot.keys("space")  # Close
+        if not pilot.wait_exit(10):
+            raise Failure("the program did not end within 10 s of Space on Close")
+
+    def alt_f4(self):
+        pilot = self.launch("alt-f4")
+        pressed = time.monotonic()
+        pilot.keys("alt+F4")
+        if not pilot.wait_exit(max(0.0, pressed + 2.0 - time.monotonic())):
+            raise Failure("Alt+F4 did not end the program within 2 s")
+
     def failed(self):
         eboot = os.path.join(self.wine.stick, "PSP", "GAME", "UPDATE", "EBOOT.PBP")
         old = b"the package installed before\n"
@@ -344,7 +382,7 @@ class Run:
                 stderr=subprocess.DEVNULL, check=False).stdout.decode(), 20, "openbox")
             self.wine = Wine(self.work, display)
             shutil.copy(self.args.program, self.wine.program)
-            for scenario in (self.install, self.failed, self.update,
+            for scenario in (self.install, self.keyboard, self.alt_f4, self.failed, self.update,
                              lambda: self.language_then_exit("chinese"),
                              lambda: self.language_then_exit("japanese")):
                 started = time.monotonic()
