@@ -68,7 +68,9 @@ heard = []
 
 def on_event(event):
     try:
-        heard.append((event.type, role(event.source), event.source.name, str(event.any_data)))
+        heard.append((event.type, role(event.source), event.source.name,
+                      str(event.detail1) if event.type.startswith("object:state") else
+                      str(event.any_data)))
     except Exception:  # an object that has gone answers nothing
         pass
 
@@ -106,6 +108,19 @@ try:
     buttons = [n.name for n in nodes if role(n) == "push button" and n not in flags]
     check("Exit" in buttons and "Minimize" in buttons, "the window's buttons: %s" % buttons)
     check(not [n for n in nodes if role(n) in ("image", "icon")], "no pictures exposed")
+    # Tab moves the focus; each move is heard on the control that took it.
+    subprocess.run(["xdotool", "search", "--sync", "--name", "Swaymo Setup", "windowfocus"],
+                   check=False, timeout=10)
+    pump(1)
+    heard.clear()
+    for _ in range(3):
+        subprocess.run(["xdotool", "key", "Tab"], check=False, timeout=10)
+        pump(0.5)
+    focused = [(r, n) for t, r, n, d in heard if t == "object:state-changed:focused" and d == "1"]
+    check(len(focused) >= 3 and all(r == "push button" for r, _ in focused) and
+          len(set(n for _, n in focused)) >= 2,
+          "Tab moves the focus from control to control: %s" % focused)
+
     english = flags[0]
     extents = english.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     check(extents.width == 50 and extents.height == 32, "the English flag's bounds %s" % (extents,))

@@ -160,13 +160,10 @@ void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
                 AtkCoordType coords) {
   NodeLink& link = Link(component);
   const AccessNode* node = NodeOf(component);
-  Rect r = node ? node->bounds : Rect{};
-  if (link.kind == NodeKind::kScreen && node) r = node->bounds;
-  if (coords != ATK_XY_SCREEN && link.window && link.kind == NodeKind::kPart) {
-    const Rect w = link.window->Accessible().window.bounds;
-    r = Rect::FromSize(r.left - w.left, r.top - w.top, r.Width(), r.Height());
-  } else if (coords != ATK_XY_SCREEN && link.kind != NodeKind::kWindow) {
-    r = Rect::FromSize(0, 0, r.Width(), r.Height());  // the screen panel covers its window
+  Rect r = node ? node->bounds : Rect{};  // screen pixels; the screen panel covers its window
+  if (coords != ATK_XY_SCREEN && link.kind != NodeKind::kWindow && link.window) {
+    const Rect window = link.window->Accessible().window.bounds;
+    r = Rect::FromSize(r.left - window.left, r.top - window.top, r.Width(), r.Height());
   }
   if (x) *x = r.left;
   if (y) *y = r.top;
@@ -247,8 +244,7 @@ gint GetCaretOffset(AtkText*) {
 gchar* GetStringAt(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
                    gint* end) {
   const std::string s = TextOf(text);
-  const std::wstring wide(g_utf8_strlen(s.c_str(), -1), L' ');
-  const gint count = static_cast<gint>(wide.size());
+  const auto count = static_cast<gint>(g_utf8_strlen(s.c_str(), -1));
   gint from = 0;
   gint to = count;
   offset = std::clamp<gint>(offset, 0, count);
