@@ -115,7 +115,6 @@ class CQuaysideDlg : public CSkinDialog,
   std::intptr_t OnPrivateMessage(unsigned message, std::intptr_t a, std::intptr_t b) override;
   // The accessible model (quayside_dlg_access.cpp).
   void OnDescribe(plat::AccessTree& tree) override;
-  void OnAccessAction(int key) override;
 
  private:
   // The user picks the language of flag entry (0..5): a click or Space on it.

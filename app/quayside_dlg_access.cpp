@@ -1,13 +1,11 @@
 // The wizard as a screen reader is told: the frame named by its title; the
 // screen's lines (a heading, text, the status line announced politely); the
-// language flags; the buttons in the focus order; the download's progress.
+// buttons and language flags in the Tab order; the download's progress.
 #include <algorithm>
 #include <cmath>
 
-#include "app/download_bar.h"
 #include "app/quayside_dlg.h"
 #include "app/wizard_access.h"
-#include "app/wizard_zones.h"
 #include "online/download_progress.h"
 #include "platform/core/time.h"
 #include "platform/core/wide_text.h"
@@ -37,22 +35,8 @@ void CQuaysideDlg::OnDescribe(plat::AccessTree& tree) {
     status.push_back(std::move(parts.back()));
     parts.pop_back();
   }
-  // The buttons, in the window's order.
+  // The buttons and the flags, in the Tab order.
   parts.insert(parts.end(), tree.children.begin(), tree.children.end());
-  // The flags after them: the title band's buttons come first in the Tab order.
-  if (m_wizardState == WIZARD_STATE_LANGUAGE) {
-    for (int entry = 0; entry < static_cast<int>(kLanguageFlags.size()); ++entry) {
-      plat::AccessNode flag;
-      flag.key = kFlagKeyBase + entry;
-      flag.role = plat::AccessRole::kPushButton;
-      flag.name = FlagName(entry);
-      flag.bounds = kLanguageFlags[entry].rect;
-      flag.clickable = true;
-      flag.focusable = true;
-      flag.focused = m_flagTargets[entry].HasFocus();
-      parts.push_back(std::move(flag));
-    }
-  }
   if (m_wizardState == WIZARD_STATE_INSTALLING) {
     const double percent = std::clamp<double>(m_progressPercent.load(), 0.0, 100.0);
     plat::AccessNode bar;
@@ -71,12 +55,4 @@ void CQuaysideDlg::OnDescribe(plat::AccessTree& tree) {
   }
   parts.insert(parts.end(), status.begin(), status.end());
   tree.children = std::move(parts);
-}
-
-void CQuaysideDlg::OnAccessAction(int key) {
-  const int entry = key - kFlagKeyBase;
-  if (m_wizardState != WIZARD_STATE_LANGUAGE || entry < 0 ||
-      entry >= static_cast<int>(kLanguageFlags.size()))
-    return;
-  ChooseLanguage(entry);
 }
