@@ -52,6 +52,9 @@ CQuaysideDlg::CQuaysideDlg()
 
 CQuaysideDlg::~CQuaysideDlg() {
   Shutdown();
+  // The window goes before the controls it holds, while this class's own
+  // handlers (the accessible description) can still be asked.
+  Destroy();
   DeleteStyleFonts();
 }
 
