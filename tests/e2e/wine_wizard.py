@@ -21,11 +21,19 @@
             prefix's font links); Exit ends the program within 2 s. The
             Japanese table is a file beside the program in place of the French
             one: a file there wins over the built-in copy.
+  reader    (with --access-client) a screen reader's view from a process of
+            its own, in Chinese: the trees of the language, connect,
+            drive-choice and finished screens through MSAA and UI
+            Automation's flat API, the flag pressed through
+            accDoDefaultAction, the focus and name-change events as Tab moves
+            and the status line changes. The install scenario reads the same
+            screens in English.
 
-    wine_wizard.py PROGRAM WORK [--screenshots FOLDER]
+    wine_wizard.py PROGRAM WORK [--screenshots FOLDER] [--access-client EXE]
 
 PROGRAM is the Windows program; it is copied alone into the prefix, so it
-runs on the data built into it. WORK is a folder for the throw-away Wine
+runs on the data built into it. EXE is tests/e2e/win32/access_client.cpp
+built for Windows. WORK is a folder for the throw-away Wine
 prefix, the stick, the web root and the logs. With --screenshots every screen
 met is saved as FOLDER/windows-<n>-<screen>.png. The web server listens on
 127.0.0.1:80 (WinINet's http port): without the right to bind it the run is
@@ -35,6 +43,8 @@ import argparse
 import functools
 import hashlib
 import http.server
+import json
+import re
 import os
 import shutil
 import subprocess
@@ -109,6 +119,143 @@ def settings_document(www, version, package_prefix=""):
         f.write("\n".join(lines) + "\n")
 
 
+def spoken(text):
+    """What the wizard tells a screen reader for a table's text: the
+    renderer's codes left out, blanks collapsed, dots at either end gone."""
+    text = re.sub(r"\\(f[sc]\d|vr\d*)", "", text.replace("\\n", "\n"))
+    text = re.sub(r"\s+", " ", text)
+    return text.strip(" .")
+
+
+def strings(language):
+    """The texts of a language table's source, spoken, by key."""
+    table = {}
+    with open(os.path.join(ROOT, "art", "strings", language + ".txt"), encoding="utf-8") as f:
+        for line in f:
+            if "=" in line and not line.startswith("#"):
+                key, text = line.split("=", 1)
+                table[key.strip()] = spoken(text.strip())
+    return table
+
+
+def titles(table):
+    """The window's title: set when the wizard starts (in English), it may
+    follow the chosen language."""
+    return {strings("english")["IDS_MAINFRAME"], table["IDS_MAINFRAME"]}
+
+
+FLAG_NAMES = ["English", "Français", "Deutsch", "Español", "Italiano", "中文"]
+
+
+class Reader:
+    """A screen reader's side: the access client in the wizard's prefix."""
+
+    def __init__(self, wine, client):
+        self.wine = wine
+        self.client = client
+
+    def run(self, *args):
+        done = subprocess.run(["wine", self.client] + list(args), env=self.wine.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=90,
+                              check=False)
+        lines = [json.loads(l) for l in done.stdout.decode("utf-8").splitlines() if l.strip()]
+        errors = [l["error"] for l in lines if "error" in l]
+        if done.returncode != 0 or errors:
+            raise Failure("access client %s: status %d %s" % (" ".join(args), done.returncode,
+                                                              errors))
+        return lines
+
+    def listen(self, seconds):
+        """Starts listening; returns the process and the events heard so far
+        (a list that fills while it runs)."""
+        process = subprocess.Popen(["wine", self.client, "events", str(seconds)],
+                                   env=self.wine.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        heard = []
+        ready = threading.Event()
+
+        def read():
+            for line in process.stdout:
+                entry = json.loads(line.decode("utf-8"))
+                if entry.get("listening"):
+                    ready.set()
+                else:
+                    heard.append(entry)
+            ready.set()
+
+        threading.Thread(target=read, daemon=True).start()
+        if not ready.wait(60):
+            raise Failure("the event listener did not start")
+        return process, heard
+
+
+def check_msaa(nodes, screen, table):
+    """The wizard's MSAA tree on one screen: the window a dialog named by
+    its title; its parts buttons (focusable, found under their middle) and
+    texts; the texts and buttons the screen shows."""
+    where = "MSAA tree of the %s screen" % screen
+    root, parts = nodes[0], [n for n in nodes if n["depth"] == 1]
+    if root["role"] != "dialog" or root["name"] not in titles(table):
+        raise Failure("%s: the window is %s %r" % (where, root["role"], root["name"]))
+    buttons = [p["name"] for p in parts if p["role"] == "button"]
+    texts = [p["name"] for p in parts if p["role"] in ("text", "statusbar")]
+    for part in parts:
+        if part["role"] not in ("button", "text", "statusbar", "progressbar"):
+            raise Failure("%s: a part with role %s: %r" % (where, part["role"], part))
+        if part["role"] == "button" and (
+                "focusable" not in part["states"] or part.get("hitsItself") is not True
+                or part["action"] != "Press"):
+            raise Failure("%s: button %r is not focusable, pressable and found under its "
+                          "middle: %r" % (where, part["name"], part))
+        if not part["name"] and part["role"] != "progressbar":
+            raise Failure("%s: a part without a name: %r" % (where, part))
+    focused = [p["name"] for p in parts if "focused" in p["states"]]
+    if len(focused) > 1:
+        raise Failure("%s: more than one part has the focus: %s" % (where, focused))
+    wanted_buttons = {
+        "language": FLAG_NAMES + [table["IDS_MINIMIZE"]],
+        "connect": [table["IDS_I_WILL_SELECT"]],
+        "choose": [table["IDS_YES_SELECT_DRIVE"], table["IDS_NEXT_BUTTON"],
+                   table["IDS_CANCEL_BUTTON"]],
+        "finished": [table["IDS_CLOSE_CD"]],
+    }[screen]
+    wanted_texts = {
+        "language": [table["IDS_SELECT_LANGUAGE"]],
+        "connect": [table["IDS_CONNECT_PSP_SLIM_TEXT"]],
+        "choose": [],
+        "finished": [table["IDS_FINISHED_ALL"], table["IDS_GO_USE_IT"]],
+    }[screen]
+    missing = [b for b in wanted_buttons if b not in buttons] + \
+              [t for t in wanted_texts if t not in texts]
+    if missing:
+        raise Failure("%s lacks %s (buttons %s, texts %s)" % (where, missing, buttons, texts))
+    if screen == "language" and [b for b in buttons if b in FLAG_NAMES] != FLAG_NAMES:
+        raise Failure("%s: the flags are not in order: %s" % (where, buttons))
+    return parts
+
+
+def check_uia(nodes, screen, table):
+    """The same screen through UI Automation: the window, its buttons and
+    texts by control type, the status line live (polite)."""
+    where = "UIA tree of the %s screen" % screen
+    window = nodes[0]
+    if window.get("controlType") != 50032 or window.get("name") not in titles(table):
+        raise Failure("%s: the root is %r" % (where, window))
+    parts = [n for n in nodes if n["depth"] == 1]
+    buttons = [p for p in parts if p.get("controlType") == 50000]
+    if not buttons or any(not b.get("focusable") or not b.get("name") for b in buttons):
+        raise Failure("%s: buttons %r" % (where, buttons))
+    if any(p.get("controlType") not in (50000, 50020, 50012) for p in parts):
+        raise Failure("%s: parts of other types: %r" % (where, parts))
+    focused = [p.get("name") for p in parts if p.get("focused")]
+    if len(focused) > 1:
+        raise Failure("%s: more than one part has the focus: %s" % (where, focused))
+    live = [p.get("controlType") for p in parts if p.get("liveSetting") == 1]
+    if live not in ([], [50020]) or (screen == "connect" and live != [50020]):
+        raise Failure("%s: the status line is not the one polite live text: %r" % (where, parts))
+    return parts
+
+
 class Wine:
     """A throw-away prefix with D: linked to the stick folder, the CJK font
     links and a browser that writes down the addresses it is asked to open."""
@@ -140,6 +287,11 @@ class Wine:
             f.write('#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s"\n' % self.opened)
         os.chmod(browser, 0o755)
         self.reg_add(r"HKCU\Software\Wine\WineBrowser", "Browsers", "REG_SZ", browser)
+        # A function Wine lacks ends the caller at once instead of starting
+        # its debugger, which would hold the test for a minute.
+        aedebug = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
+        self.reg_add(aedebug, "Debugger", "REG_SZ", "false")
+        self.reg_add(aedebug, "Auto", "REG_SZ", "1")
         link = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
         for face in LINKED_FACES:
             self.reg_add(link, face, "REG_MULTI_SZ", CJK_FONT)
@@ -206,6 +358,7 @@ class Run:
         self.scenario = ""
         self.processes = []
         self.helpers = []  # the window manager
+        self.reader = None  # a screen reader's client, with --access-client
 
     def keep_screenshot(self, label, path):
         if label == "installing":
@@ -230,17 +383,30 @@ class Run:
         pilot.click(FLAGS[language])
         pilot.follow({"connect"}, 120, {"language", "checking"})
 
+    def read_screen(self, screen, language):
+        """The screen as a reader finds it, through MSAA and UI Automation."""
+        if not self.reader:
+            return None
+        table = strings(language)
+        parts = check_msaa(self.reader.run("msaa"), screen, table)
+        check_uia(self.reader.run("uia"), screen, table)
+        return parts
+
     def install(self):
         pilot = self.launch("install")
+        self.read_screen("language", "english")
         self.choose_language(pilot, "english")
+        self.read_screen("connect", "english")
         pilot.click(I_WILL_SELECT)
         pilot.follow({"choose"}, 30, {"connect", "plain"})
         time.sleep(1.0)  # the drive's sizes appear
+        self.read_screen("choose", "english")
         pilot.renames = {"plain": "installing"}
         pilot.click(CHOOSE_THIS_DRIVE)
         pilot.follow({"installing"}, 30, {"choose"})
         pilot.watch_progress(60)
         pilot.follow({"finished"}, 180, {"installing"})
+        self.read_screen("finished", "english")
         eboot = os.path.join(self.wine.stick, "PSP", "GAME", "UPDATE", "EBOOT.PBP")
         language = os.path.join(self.wine.stick, "SWAYMO", "Language.bin")
         with open(os.path.join(self.www, "packages", "EBOOT_ML.PBP"), "rb") as f:
@@ -341,6 +507,61 @@ class Run:
         print("wine_wizard: %s: Exit ended the program in %.2f s"
               % (language, time.monotonic() - clicked), flush=True)
 
+    def read_aloud(self):
+        """A reader's install in Chinese: each screen's tree, the flag pressed
+        through MSAA, and the events as Tab moves and the status line changes."""
+        settings_document(self.www, "Swaymo_Setup_2_204.exe")
+        shutil.rmtree(os.path.join(os.path.dirname(self.wine.program), "dat"), ignore_errors=True)
+        pilot = self.launch("reader")
+        english = strings("english")
+        parts = check_msaa(self.reader.run("msaa"), "language", english)
+        check_uia(self.reader.run("uia"), "language", english)
+        listener, heard = self.reader.listen(40)
+        try:
+            run = lambda *args: subprocess.run(args, check=False, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+            run("xdotool", "windowactivate", "--sync", pilot.window)
+            for _ in range(3):
+                run("xdotool", "key", "Tab")
+                time.sleep(0.5)
+            wait_for(lambda: len({e.get("name") for e in heard if e["event"] == "focus"}) >= 2,
+                     20, "focus events as Tab moves")
+            focus_names = [e.get("name") for e in heard if e["event"] == "focus"]
+            focusable = [p["name"] for p in parts if "focusable" in p["states"]]
+            if any(name not in focusable for name in focus_names):
+                raise Failure("focus went to %s, not among %s" % (focus_names, focusable))
+            pressed = self.reader.run("press", "中文")
+            if not pressed or not pressed[-1].get("found"):
+                raise Failure("the Chinese flag could not be pressed: %r" % pressed)
+            pilot.follow({"connect"}, 120, {"language", "checking"})
+            chinese = strings("chinese")
+            status_texts = {chinese[k] for k in ("IDS_CONNECTING_TO_SERVER", "IDS_CONNECTED_OK",
+                                                 "IDS_CHECKING_FOR_NET_CONNECTION",
+                                                 "IDS_SEARCHING_FOR_PSP")}
+            wait_for(lambda: any(e["event"] == "live" for e in heard), 20,
+                     "the live status line's event")
+            names = [e.get("name") for e in heard if e["event"] == "name"]
+            if not status_texts & set(names):
+                raise Failure("no name change of the status line among %s" % names)
+            if not any(e["event"] == "reorder" for e in heard):
+                raise Failure("the new screen was not announced (no reorder): %s" % heard[:20])
+        finally:
+            if listener.poll() is None:
+                listener.kill()
+            listener.wait()
+        self.read_screen("connect", "chinese")
+        pilot.click(I_WILL_SELECT)
+        pilot.follow({"choose"}, 30, {"connect", "plain"})
+        time.sleep(1.0)
+        self.read_screen("choose", "chinese")
+        pilot.renames = {"plain": "installing"}
+        pilot.click(CHOOSE_THIS_DRIVE)
+        pilot.follow({"finished"}, 180, {"choose", "installing"})
+        self.read_screen("finished", "chinese")
+        pilot.click(CLOSE)
+        if not pilot.wait_exit(10):
+            raise Failure("the program did not end within 10 s of Close")
+
     def serve(self):
         os.makedirs(os.path.join(self.www, "packages"), exist_ok=True)
         shutil.copy(os.path.join(ROOT, "demo", "support.html"), self.www)
@@ -382,9 +603,14 @@ class Run:
                 stderr=subprocess.DEVNULL, check=False).stdout.decode(), 20, "openbox")
             self.wine = Wine(self.work, display)
             shutil.copy(self.args.program, self.wine.program)
-            for scenario in (self.install, self.keyboard, self.alt_f4, self.failed, self.update,
-                             lambda: self.language_then_exit("chinese"),
-                             lambda: self.language_then_exit("japanese")):
+            if self.args.access_client:
+                self.reader = Reader(self.wine, os.path.abspath(self.args.access_client))
+            scenarios = [self.install, self.keyboard, self.alt_f4, self.failed, self.update,
+                         lambda: self.language_then_exit("chinese"),
+                         lambda: self.language_then_exit("japanese")]
+            if self.reader:
+                scenarios.append(self.read_aloud)
+            for scenario in scenarios:
                 started = time.monotonic()
                 scenario()
                 print("wine_wizard: %s passed (%.0f s)" % (self.scenario,
@@ -433,6 +659,7 @@ def main():
     parser.add_argument("program")
     parser.add_argument("work")
     parser.add_argument("--screenshots")
+    parser.add_argument("--access-client")
     sys.exit(Run(parser.parse_args()).main())
 
 

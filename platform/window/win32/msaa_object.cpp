@@ -74,6 +74,20 @@ long MsaaRole(AccessRole role) {
   return ROLE_SYSTEM_CLIENT;
 }
 
+LONG MsaaChildId(const AccessTree& tree, int key) {
+  if (key == 0) return CHILDID_SELF;
+  const int index = ChildIndex(tree, key);
+  if (index < 0) return 0;
+  return key > static_cast<int>(tree.children.size()) ? key : index + 1;
+}
+
+const AccessNode* MsaaChild(const AccessTree& tree, LONG id) {
+  if (id == CHILDID_SELF) return &tree.window;
+  if (id >= 1 && static_cast<std::size_t>(id) <= tree.children.size())
+    return &tree.children[static_cast<std::size_t>(id - 1)];
+  return id > 0 ? tree.Find(static_cast<int>(id)) : nullptr;
+}
+
 MsaaObject::MsaaObject(std::shared_ptr<AccessLink> link) : link_(std::move(link)) {}
 
 HRESULT MsaaObject::QueryInterface(REFIID riid, void** out) {
@@ -121,14 +135,8 @@ HRESULT MsaaObject::Read(const VARIANT& child, AccessTree& tree, const AccessNod
   std::optional<AccessTree> snapshot = link_->Snapshot();
   if (!snapshot) return link_->alive() ? E_FAIL : RPC_E_DISCONNECTED;
   tree = std::move(*snapshot);
-  if (child.lVal == CHILDID_SELF) {
-    node = &tree.window;
-  } else if (child.lVal >= 1 && static_cast<std::size_t>(child.lVal) <= tree.children.size()) {
-    node = &tree.children[static_cast<std::size_t>(child.lVal - 1)];
-  } else {
-    return E_INVALIDARG;
-  }
-  return S_OK;
+  node = MsaaChild(tree, child.lVal);
+  return node ? S_OK : E_INVALIDARG;
 }
 
 HRESULT MsaaObject::get_accParent(IDispatch** parent) {
@@ -244,7 +252,7 @@ HRESULT MsaaObject::get_accFocus(VARIANT* focus) {
   if (!tree) return link_->alive() ? E_FAIL : RPC_E_DISCONNECTED;
   const AccessNode* focused = tree->Focused();
   if (!focused) return S_FALSE;
-  SetChild(focus, focused->key == 0 ? CHILDID_SELF : ChildIndex(*tree, focused->key) + 1);
+  SetChild(focus, MsaaChildId(*tree, focused->key));
   return S_OK;
 }
 
@@ -292,14 +300,15 @@ HRESULT MsaaObject::accNavigate(long direction, VARIANT start, VARIANT* end) {
   const HRESULT read = Read(start, tree, node);
   if (read != S_OK) return read;
   const long count = static_cast<long>(tree.children.size());
+  const long at = IsSelf(start) ? 0 : ChildIndex(tree, node->key) + 1;
   long target = 0;
   if (IsSelf(start)) {
     if (direction == NAVDIR_FIRSTCHILD) target = 1;
     if (direction == NAVDIR_LASTCHILD) target = count;
   } else if (direction == NAVDIR_NEXT || direction == NAVDIR_DOWN) {
-    target = start.lVal + 1;
+    target = at + 1;
   } else if (direction == NAVDIR_PREVIOUS || direction == NAVDIR_UP) {
-    target = start.lVal - 1;
+    target = at - 1;
   }
   if (target < 1 || target > count) return S_FALSE;
   SetChild(end, target);

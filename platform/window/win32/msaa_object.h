@@ -1,7 +1,6 @@
 #pragma once
 // The MSAA view of a window's accessible model: one IAccessible for the
-// window's client area whose parts are simple children, numbered 1..n in
-// reading order. Internal.
+// window's client area whose parts are its simple children. Internal.
 #include <windows.h>
 
 #include <oleacc.h>
@@ -15,6 +14,14 @@ namespace plat::detail {
 
 // MSAA's role of a part of the model.
 long MsaaRole(AccessRole role);
+
+// Child ids: 1..n are the parts in reading order, as MSAA counts them; a part
+// is also found by its key (every key above n), which stays the same while
+// screens come and go, so an event still names its part when the reader gets
+// to it. Events use the key where it is above n.
+LONG MsaaChildId(const AccessTree& tree, int key);
+// The part a child id names; null for none (CHILDID_SELF is the window).
+const AccessNode* MsaaChild(const AccessTree& tree, LONG id);
 
 class MsaaObject final : public IAccessible {
  public:

@@ -12,13 +12,6 @@
 namespace plat::detail {
 namespace {
 
-// MSAA's child id of the part `key`: its place among the children from 1,
-// CHILDID_SELF for the window; 0 when the part is not in the model.
-LONG ChildId(const AccessTree& tree, int key) {
-  if (key == 0) return CHILDID_SELF;
-  return ChildIndex(tree, key) + 1;
-}
-
 void Notify(HWND hwnd, DWORD event, LONG child) {
   NotifyWinEvent(event, hwnd, OBJID_CLIENT, child);
 }
@@ -171,17 +164,16 @@ void Win32Access::Tell(const AccessEvent& event, const AccessTree& tree) {
 
 void Win32Access::TellMsaa(const AccessEvent& event, const AccessTree& tree) {
   const AccessNode* node = tree.Find(event.key);
-  const LONG child = ChildId(tree, event.key);
-  if (!node || child == 0) return;
+  const LONG child = MsaaChildId(tree, event.key);
+  if (!node || (event.key != 0 && child == 0)) return;
   switch (event.change) {
     case AccessChange::kNewScreen: {
       for (const AccessNode& gone : last_.children) {
-        const int index = ChildIndex(last_, gone.key);
-        if (!tree.Find(gone.key)) Notify(hwnd_, EVENT_OBJECT_HIDE, index + 1);
+        if (!tree.Find(gone.key)) Notify(hwnd_, EVENT_OBJECT_HIDE, MsaaChildId(last_, gone.key));
       }
       Notify(hwnd_, EVENT_OBJECT_REORDER, CHILDID_SELF);
       for (const AccessNode& part : tree.children) {
-        if (!last_.Find(part.key)) Notify(hwnd_, EVENT_OBJECT_SHOW, ChildId(tree, part.key));
+        if (!last_.Find(part.key)) Notify(hwnd_, EVENT_OBJECT_SHOW, MsaaChildId(tree, part.key));
       }
       // The dialog takes the focus a moment: a reader then reads its text,
       // and the focused control follows (kFocus comes last).

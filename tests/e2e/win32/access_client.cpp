@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <oleacc.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +33,6 @@ std::string Utf8(const wchar_t* text, int length = -1) {
   std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
   if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
   if (length < 0 && !out.empty()) out.pop_back();  // the terminator
-  return out;
-}
-
-std::wstring Wide(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), size);
-  out.pop_back();
   return out;
 }
 
@@ -257,14 +250,13 @@ int ReadMsaa(bool box) {
   return 0;
 }
 
-int Press(const char* name) {
+int Press(const std::wstring& wanted) {
   const HWND hwnd = WizardWindow(false);
   IAccessible* root = hwnd ? WindowObject(hwnd) : nullptr;
   if (!root) {
     Line().Text("error", "no IAccessible for the window");
     return 1;
   }
-  const std::wstring wanted = Wide(name);
   long count = 0;
   root->get_accChildCount(&count);
   HRESULT pressed = E_FAIL;
@@ -279,7 +271,7 @@ int Press(const char* name) {
     SysFreeString(text);
   }
   root->Release();
-  Line().Text("pressed", name).Bool("found", found).Number("result", pressed);
+  Line().Text("pressed", Utf8(wanted.c_str())).Bool("found", found).Number("result", pressed);
   return found && pressed == S_OK ? 0 : 1;
 }
 
@@ -463,7 +455,11 @@ int main(int argc, char** argv) {
   if (command == "msaa") {
     status = ReadMsaa(argc > 2 && std::string(argv[2]) == "box");
   } else if (command == "press" && argc > 2) {
-    status = Press(argv[2]);
+    // The name as typed: the wide command line keeps what the code page cannot.
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide && count > 2) status = Press(wide[2]);
+    LocalFree(wide);
   } else if (command == "events" && argc > 2) {
     status = Listen(std::atoi(argv[2]));
   } else if (command == "uia") {

@@ -158,6 +158,9 @@ TEST_F(Win32Access, MsaaShowsThePartsWithRolesNamesStatesValueAndPlaces) {
     text = nullptr;
     EXPECT_EQ(root->get_accDefaultAction(Child(1), &text), S_OK);
     EXPECT_EQ(Text(text), "Press");
+    text = nullptr;
+    EXPECT_EQ(root->get_accName(Child(10003), &text), S_OK);  // a part by its key
+    EXPECT_EQ(Text(text), "Looking for your PSP");
 
     // Screen pixels, and the part under a point.
     long x = 0, y = 0, w = 0, h = 0;
@@ -268,11 +271,11 @@ TEST_F(Win32Access, ReadersHearTheLiveStatusLineChange) {
                        [&](const Heard& h) { return h.event == event && h.child == child; });
   };
   EXPECT_TRUE(
-      plat::DispatchUntil([&] { return has(plat::uia::kEventLiveRegionChanged, 2); }, 10000));
-  EXPECT_TRUE(has(EVENT_OBJECT_NAMECHANGE, 2));
+      plat::DispatchUntil([&] { return has(plat::uia::kEventLiveRegionChanged, 10003); }, 10000));
+  EXPECT_TRUE(has(EVENT_OBJECT_NAMECHANGE, 10003));  // by its key, which stays
   page.percent = 60;
   page.AccessibleChanged();
-  EXPECT_TRUE(plat::DispatchUntil([&] { return has(EVENT_OBJECT_VALUECHANGE, 3); }, 10000));
+  EXPECT_TRUE(plat::DispatchUntil([&] { return has(EVENT_OBJECT_VALUECHANGE, 10004); }, 10000));
   UnhookWinEvent(hook);
 }
 
