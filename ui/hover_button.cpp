@@ -31,16 +31,18 @@ void ResetSharedButtonFont() {
 
 void ZNCHoverButton::Face::Load(unsigned id) {
   Picture loaded = id != 0 ? LoadResourceBitmap(id) : nullptr;
-  picture = loaded ? std::move(*loaded) : plat::Bitmap();
+  source = loaded ? std::move(*loaded) : plat::Bitmap();
+  picture = plat::Bitmap();
   text.clear();
 }
 
 void ZNCHoverButton::Face::Write(const std::wstring& caption, plat::ColorRef inColour,
-                                 plat::Point where, const plat::Font& inFont) {
-  if (caption == text && inColour == colour && where == at && SameFont(inFont.spec(), font)) {
+                                 plat::Point where, const plat::Font& inFont, plat::Scale scale) {
+  if (!picture.empty() && picture.scale() == scale && caption == text && inColour == colour &&
+      where == at && SameFont(inFont.spec(), font)) {
     return;
   }
-  plat::Canvas canvas(picture);  // its own canvas: nobody else's state to keep
+  plat::Canvas canvas(At(scale));  // its own canvas: nobody else's state to keep
   canvas.SelectFont(&inFont);
   canvas.SetBackgroundMode(plat::Canvas::Background::kTransparent);
   canvas.SetTextColour(inColour);
@@ -49,6 +51,15 @@ void ZNCHoverButton::Face::Write(const std::wstring& caption, plat::ColorRef inC
   colour = inColour;
   at = where;
   font = inFont.spec();
+}
+
+plat::Bitmap& ZNCHoverButton::Face::At(plat::Scale scale) {
+  if (picture.empty() || picture.scale() != scale) {
+    picture = plat::Bitmap::ForScale(source.layoutSize(), scale);
+    plat::Canvas(picture).Copy({0, 0}, source);
+    text.clear();
+  }
+  return picture;
 }
 
 ZNCHoverButton::ZNCHoverButton(int id, const FaceSet& faces, const CaptionColours& colours)
@@ -78,9 +89,9 @@ void ZNCHoverButton::SetBitmaps(const FaceSet& faces, bool keepWindowSize) {
     m_normalPicture.Load(faces.normal);
     m_hoverPicture.Load(faces.hover);
     m_pressedPicture.Load(faces.pressed);
-    const plat::Bitmap& n = m_normalPicture.picture;
-    const plat::Bitmap& h = m_hoverPicture.picture;
-    const plat::Bitmap& p = m_pressedPicture.picture;
+    const plat::Bitmap& n = m_normalPicture.source;
+    const plat::Bitmap& h = m_hoverPicture.source;
+    const plat::Bitmap& p = m_pressedPicture.source;
     m_width = std::min({n.width(), h.width(), p.width()});
     m_height = std::min({n.height(), h.height(), p.height()});
     if (faces.disabled != 0) m_disabledPicture.Load(faces.disabled);
@@ -255,7 +266,7 @@ void ZNCHoverButton::OnCaptureLost() {
 }
 
 ZNCHoverButton::Face& ZNCHoverButton::FaceFor(VisualState state) {
-  if (!IsEnabled()) return m_disabledPicture.picture.empty() ? m_normalPicture : m_disabledPicture;
+  if (!IsEnabled()) return m_disabledPicture.source.empty() ? m_normalPicture : m_disabledPicture;
   switch (state) {
     case kHover:
       return m_hoverPicture;
@@ -279,7 +290,7 @@ void ZNCHoverButton::Draw(plat::Canvas& dc, bool ownWindow) {
   std::lock_guard lock(m_pictureLock);
   const VisualState state = m_state;
   Face& face = FaceFor(state);
-  if (face.picture.empty()) return;
+  if (face.source.empty()) return;
   const plat::Point at = ownWindow ? plat::Point{} : plat::Point{Bounds().left, Bounds().top};
   if (!m_caption.empty() && !m_bareFaceOnce) {
     const std::shared_ptr<const plat::Font> shared = SharedFont();
@@ -291,11 +302,11 @@ void ZNCHoverButton::Draw(plat::Canvas& dc, bool ownWindow) {
                                   : state == kHover   ? m_colours.hover
                                   : state == kPressed ? m_colours.pressed
                                                       : m_colours.normal;
-    face.Write(m_caption, colour, where, font);
+    face.Write(m_caption, colour, where, font, dc.scale());
   }
-  dc.Copy(at, face.picture,
-          {0, 0, std::min<int>(m_width, face.picture.width()),
-           std::min<int>(m_height, face.picture.height())});
+  dc.Copy(at, face.At(dc.scale()),
+          {0, 0, std::min<int>(m_width, face.source.width()),
+           std::min<int>(m_height, face.source.height())});
 }
 
 void ZNCHoverButton::OnPaint(plat::Bitmap& face) {

@@ -104,17 +104,21 @@ class ZNCHoverButton : public plat::Control {
   void OnDescribe(plat::AccessNode& node) const override;
 
  private:
-  // A face picture and the caption last written into it: writing the same
-  // caption again in the same place would only thicken its smoothed edges.
+  // A face picture as loaded, and that face at the display scale it is drawn
+  // at with the captions written into it (the last one is remembered: writing
+  // it again in the same place would only thicken its smoothed edges).
   struct Face {
+    plat::Bitmap source;
     plat::Bitmap picture;
     std::wstring text;
     plat::ColorRef colour = 0;
     plat::Point at;
     plat::FontSpec font;
     void Load(unsigned id);
+    // The face at the scale: made afresh from the source when the scale changes.
+    plat::Bitmap& At(plat::Scale scale);
     void Write(const std::wstring& caption, plat::ColorRef colour, plat::Point at,
-               const plat::Font& font);
+               const plat::Font& font, plat::Scale scale);
   };
 
   bool Inside(plat::Point p) const;  // within (0, 0, width, height)

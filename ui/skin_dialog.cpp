@@ -227,7 +227,7 @@ void CSkinDialog::OnEraseBackground(plat::Bitmap& frame, const plat::Rect& area)
   if (m_skinWidth <= 0 || m_skinHeight <= 0) {
     Dialog::OnEraseBackground(frame, area);  // no skin: a plain dialog
   } else {
-    plat::Bitmap canvasBitmap(m_skinWidth, m_skinHeight);
+    plat::Bitmap canvasBitmap = plat::Bitmap::ForScale({m_skinWidth, m_skinHeight}, frame.scale());
     plat::Canvas canvas(canvasBitmap);
     canvas.Copy({0, 0}, m_skinBitmap);
     if (m_paintCallback) m_paintCallback(canvas);

@@ -2,10 +2,12 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/fs/files.h"
 #include "platform/gfx/picture_decoder.h"
+#include "platform/gfx/resample.h"
 
 namespace plat {
 namespace {
@@ -23,7 +25,28 @@ File OpenPath(const std::filesystem::path& file, bool write) {
 Bitmap::Bitmap(int width, int height, Pixel fill)
     : width_(width > 0 ? width : 0),
       height_(height > 0 ? height : 0),
-      pixels_(static_cast<std::size_t>(width_) * height_, fill) {}
+      pixels_(static_cast<std::size_t>(width_) * height_, fill),
+      layoutSize_{width_, height_} {}
+
+Bitmap Bitmap::ForScale(Size layout, Scale scale, Point origin, Pixel fill) {
+  const int width = scale.ToDevice(origin.x + layout.width) - scale.ToDevice(origin.x);
+  const int height = scale.ToDevice(origin.y + layout.height) - scale.ToDevice(origin.y);
+  Bitmap out(width, height, fill);
+  out.scale_ = scale;
+  out.layoutSize_ = {std::max(0, layout.width), std::max(0, layout.height)};
+  out.origin_ = origin;
+  return out;
+}
+
+const Bitmap& Bitmap::AtScale(Scale scale, Pixel key) const {
+  if (scale == scale_) return *this;
+  key &= 0xFFFFFF;
+  if (!rendition_ || rendition_->scale_ != scale || renditionKey_ != key) {
+    rendition_ = std::make_shared<const Bitmap>(ResampleForScale(*this, scale, key));
+    renditionKey_ = key;
+  }
+  return *rendition_;
+}
 
 std::optional<Bitmap> Bitmap::Load(const std::filesystem::path& file) {
   const File stream = OpenPath(file, false);

@@ -3,10 +3,13 @@
 // (stands in for a DIB section / CBitmap).
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/core/colour.h"
+#include "platform/core/geometry.h"
+#include "platform/core/scale.h"
 
 namespace plat {
 
@@ -14,6 +17,11 @@ class Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int width, int height, Pixel fill = 0);
+  // A picture drawn for a display scale: its pixels are device pixels, its
+  // size and what is drawn on it are in layout units. origin places it inside
+  // a larger picture of the same scale (a control inside its window's frame)
+  // so that both map layout units to the same device pixels.
+  static Bitmap ForScale(Size layout, Scale scale, Point origin = {}, Pixel fill = 0);
 
   // Decodes a BMP or PNG file; nullopt when it cannot.
   static std::optional<Bitmap> Load(const std::filesystem::path& file);
@@ -24,6 +32,27 @@ class Bitmap {
   int height() const { return height_; }
   int stride() const { return width_; }  // in pixels
   bool empty() const { return width_ == 0 || height_ == 0; }
+
+  // Device pixels per layout unit; 1 for a picture as loaded.
+  Scale scale() const { return scale_; }
+  Size layoutSize() const { return layoutSize_; }
+  // Layout units of this picture to its own device pixels.
+  int ToDeviceX(int x) const { return scale_.ToDevice(x + origin_.x) - scale_.ToDevice(origin_.x); }
+  int ToDeviceY(int y) const { return scale_.ToDevice(y + origin_.y) - scale_.ToDevice(origin_.y); }
+  Point ToDevice(Point p) const { return {ToDeviceX(p.x), ToDeviceY(p.y)}; }
+  Rect ToDevice(const Rect& r) const {
+    return {ToDeviceX(r.left), ToDeviceY(r.top), ToDeviceX(r.right), ToDeviceY(r.bottom)};
+  }
+
+  // The same picture at twice the size (its name@2x file), drawn in its
+  // place at scales above 1.
+  void SetTwice(std::shared_ptr<const Bitmap> twice) { twice_ = std::move(twice); }
+  const Bitmap* twice() const { return twice_.get(); }
+  // The picture as drawn at a scale: itself at its own scale; otherwise the
+  // nearest larger version resampled, with every pixel whose layout pixel is
+  // the key colour set to the key and no other pixel holding it or blended
+  // with it. The last one made is kept.
+  const Bitmap& AtScale(Scale scale, Pixel key) const;
 
   Pixel* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
   const Pixel* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
@@ -36,6 +65,12 @@ class Bitmap {
   int width_ = 0;
   int height_ = 0;
   std::vector<Pixel> pixels_;
+  Scale scale_;
+  Size layoutSize_;
+  Point origin_;
+  std::shared_ptr<const Bitmap> twice_;
+  mutable std::shared_ptr<const Bitmap> rendition_;
+  mutable Pixel renditionKey_ = 0;
 };
 
 }  // namespace plat

@@ -7,64 +7,63 @@
 namespace plat {
 namespace {
 
-// The source part and its destination, both cut to what can be drawn.
-struct Span {
-  Rect to;
-  Point from;
-};
-
-std::optional<Span> Place(Point dest, const Bitmap& source, Rect part, const Rect& area) {
+// Copies the device pixels of `part` of source to the device point dest of
+// target, within area (target's device pixels); skip, when given, is left out.
+void CopyPixels(Bitmap& target, Point dest, const Bitmap& source, Rect part, const Rect& area,
+                std::optional<Pixel> skip) {
   const Rect inside = part.Intersect({0, 0, source.width(), source.height()});
-  if (inside.IsEmpty()) return std::nullopt;
+  if (inside.IsEmpty()) return;
   dest.x += inside.left - part.left;
   dest.y += inside.top - part.top;
   const Rect to = Rect::FromSize(dest.x, dest.y, inside.Width(), inside.Height()).Intersect(area);
-  if (to.IsEmpty()) return std::nullopt;
-  return Span{to, {inside.left + to.left - dest.x, inside.top + to.top - dest.y}};
+  if (to.IsEmpty()) return;
+  const Point from{inside.left + to.left - dest.x, inside.top + to.top - dest.y};
+  for (int y = 0; y < to.Height(); ++y) {
+    const Pixel* in = source.Row(from.y + y) + from.x;
+    Pixel* out = target.Row(to.top + y) + to.left;
+    if (!skip) {
+      std::memmove(out, in, static_cast<std::size_t>(to.Width()) * sizeof(Pixel));
+      continue;
+    }
+    for (int x = 0; x < to.Width(); ++x) {
+      if ((in[x] & 0xFFFFFF) != *skip) out[x] = in[x];
+    }
+  }
 }
 
 }  // namespace
 
 Rect Canvas::DrawArea() const {
   const Rect whole{0, 0, target_.width(), target_.height()};
-  return state_.clip ? whole.Intersect(*state_.clip) : whole;
+  return state_.clip ? whole.Intersect(target_.ToDevice(*state_.clip)) : whole;
 }
 
 void Canvas::FillRect(const Rect& rect, ColorRef colour) {
-  const Rect to = rect.Intersect(DrawArea());
+  const Rect to = target_.ToDevice(rect).Intersect(DrawArea());
   const Pixel pixel = ToPixel(colour);
   for (int y = to.top; y < to.bottom; ++y) std::fill_n(target_.Row(y) + to.left, to.Width(), pixel);
 }
 
 void Canvas::Copy(Point dest, const Bitmap& source) {
-  Copy(dest, source, {0, 0, source.width(), source.height()});
+  const Size size = source.layoutSize();
+  Copy(dest, source, {0, 0, size.width, size.height});
 }
 
 void Canvas::Copy(Point dest, const Bitmap& source, const Rect& part) {
-  const auto span = Place(dest, source, part, DrawArea());
-  if (!span) return;
-  const auto bytes = static_cast<std::size_t>(span->to.Width()) * sizeof(Pixel);
-  for (int y = 0; y < span->to.Height(); ++y) {
-    std::memmove(target_.Row(span->to.top + y) + span->to.left,
-                 source.Row(span->from.y + y) + span->from.x, bytes);
-  }
+  const Bitmap& drawn = source.AtScale(target_.scale(), ToPixel(kTransparentKey));
+  CopyPixels(target_, target_.ToDevice(dest), drawn, drawn.ToDevice(part), DrawArea(),
+             std::nullopt);
 }
 
 void Canvas::CopyTransparent(Point dest, const Bitmap& source, ColorRef key) {
-  CopyTransparent(dest, source, {0, 0, source.width(), source.height()}, key);
+  const Size size = source.layoutSize();
+  CopyTransparent(dest, source, {0, 0, size.width, size.height}, key);
 }
 
 void Canvas::CopyTransparent(Point dest, const Bitmap& source, const Rect& part, ColorRef key) {
-  const auto span = Place(dest, source, part, DrawArea());
-  if (!span) return;
   const Pixel skip = ToPixel(key);
-  for (int y = 0; y < span->to.Height(); ++y) {
-    const Pixel* from = source.Row(span->from.y + y) + span->from.x;
-    Pixel* to = target_.Row(span->to.top + y) + span->to.left;
-    for (int x = 0; x < span->to.Width(); ++x) {
-      if ((from[x] & 0xFFFFFF) != skip) to[x] = from[x];
-    }
-  }
+  const Bitmap& drawn = source.AtScale(target_.scale(), skip);
+  CopyPixels(target_, target_.ToDevice(dest), drawn, drawn.ToDevice(part), DrawArea(), skip);
 }
 
 void Canvas::Restore() {
@@ -94,7 +93,8 @@ void Canvas::TextOut(Point at, std::wstring_view text) {
     const Size extent = TextExtent(text);
     FillRect(Rect::FromSize(at.x, at.y, extent.width, extent.height), state_.backgroundColour);
   }
-  font().Draw(target_, DrawArea(), at, text, ToPixel(state_.textColour));
+  font().Draw(target_, DrawArea(), target_.ToDevice(at), text, ToPixel(state_.textColour),
+              target_.scale());
 }
 
 Size Canvas::TextExtent(std::wstring_view text) const {

@@ -2,6 +2,10 @@
 // Drawing onto a bitmap (stands in for a GDI device context): fills, copies,
 // a transparent copy, a clip rectangle, and text in a selected font.
 // Colours are COLORREF values (0x00BBGGRR); the bitmap stores 0x00RRGGBB.
+// Coordinates are layout units: on a bitmap made for a display scale
+// (Bitmap::ForScale) they are mapped to its device pixels, pictures are drawn
+// at that scale and text is rasterised at the scaled size; text is measured
+// in layout units, so a layout is the same at every scale.
 //
 // Clip, font, text colour, background colour and background mode are one
 // drawing state. A routine that changes it for its own drawing saves it first
@@ -23,6 +27,7 @@ class Canvas {
   explicit Canvas(Bitmap& target) : target_(target) {}
 
   Bitmap& target() { return target_; }
+  Scale scale() const { return target_.scale(); }
 
   void FillRect(const Rect& rect, ColorRef colour);
   // Copies the whole source, or the part rectangle of it, with its top-left at dest.

@@ -9,6 +9,7 @@
 
 #include "platform/core/colour.h"
 #include "platform/core/geometry.h"
+#include "platform/core/scale.h"
 
 namespace plat {
 
@@ -48,8 +49,13 @@ class Font {
   // touching only pixels inside clip.
   void Draw(Bitmap& target, const Rect& clip, Point origin, std::wstring_view text,
             Pixel colour) const;
+  // The same at a display scale, with clip and origin in device pixels: the
+  // glyphs come from this font's description made scale times larger.
+  void Draw(Bitmap& target, const Rect& clip, Point origin, std::wstring_view text, Pixel colour,
+            Scale scale) const;
 
  private:
+  struct ScaledTwin;
   // Where the pen stands after the leading characters that fit within limit.
   struct PenStop {
     std::size_t length = 0;
@@ -60,6 +66,8 @@ class Font {
   FontSpec spec_;
   // The rendered glyphs (FreeType), or the realised GDI font and its surface.
   std::unique_ptr<GlyphCache> glyphs_;
+  // The font made for the last display scale drawn at (font_common.cpp).
+  mutable std::shared_ptr<ScaledTwin> twin_;
 };
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/geometry.h"
+#include "platform/core/scale.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/window/wake_signal.h"
 #include "platform/window/window_types.h"
@@ -18,7 +19,8 @@ class Window;
 namespace plat::detail {
 
 // What a backend reports about one of its windows, on the window thread.
-// Points are in the window's client coordinates.
+// Everything a backend sees and reports is in device pixels; points are in
+// the window's client coordinates.
 class NativeEvents {
  public:
   virtual void NativePointerMoved(Point at, bool leftDown) = 0;
@@ -36,6 +38,9 @@ class NativeEvents {
   virtual void NativeCloseRequested() = 0;
   // The window these events go to (a screen reader's bridge serves its model).
   virtual Window& NativeTarget() = 0;
+  // The window's display scale changed; suggested, when the system gives one,
+  // is where the window should now stand (Windows' WM_DPICHANGED).
+  virtual void NativeScaleChanged(Scale scale, const Rect* suggested) = 0;
 
  protected:
   ~NativeEvents() = default;
@@ -76,6 +81,8 @@ class Backend {
   virtual std::unique_ptr<NativeWindow> CreateNativeWindow(NativeEvents& events, const Rect& bounds,
                                                            NativeWindow* owner) = 0;
   virtual Rect WorkArea() = 0;
+  // The scale a window made now starts at.
+  virtual Scale DisplayScale() = 0;
   virtual bool RaiseWindowWithProperty(const std::string& name) = 0;
   // Handles the native events that have arrived; true when there were any.
   virtual bool DispatchNativeEvents() = 0;

@@ -113,7 +113,7 @@ bool IsWindowThread() {
 
 Rect WorkArea() {
   detail::WindowSystem* s = detail::System();
-  return s ? s->backend->WorkArea() : Rect{};
+  return s ? s->backend->DisplayScale().PlacementToLayout(s->backend->WorkArea()) : Rect{};
 }
 
 bool RaiseWindowWithProperty(const std::string& name) {

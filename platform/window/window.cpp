@@ -31,6 +31,9 @@ class WindowEvents final : public NativeEvents {
   }
   void NativeCloseRequested() override { window_.NativeCloseRequested(); }
   Window& NativeTarget() override { return window_; }
+  void NativeScaleChanged(Scale scale, const Rect* suggested) override {
+    window_.NativeScaleChanged(scale, suggested);
+  }
 
  private:
   Window& window_;
@@ -51,19 +54,23 @@ bool Window::Create(const Rect& bounds, Window* owner) {
   auto box = std::make_shared<detail::Mailbox>();
   box->queue = system->queue;
   box->window = this;
-  auto native =
-      system->backend->CreateNativeWindow(*events_, bounds, owner ? owner->native_.get() : nullptr);
+  const Scale scale = system->backend->DisplayScale();
+  auto native = system->backend->CreateNativeWindow(*events_, scale.PlacementToDevice(bounds),
+                                                    owner ? owner->native_.get() : nullptr);
   if (!native) return false;
   box_ = std::move(box);
   native_ = std::move(native);
-  if (minimumSize_.width > 0 && minimumSize_.height > 0) native_->SetMinimumSize(minimumSize_);
+  scale_ = scale;
+  if (minimumSize_.width > 0 && minimumSize_.height > 0) {
+    native_->SetMinimumSize(scale_.ToDevice(minimumSize_));
+  }
   owner_ = owner;
   bounds_ = bounds;
   sizeType_ = SizeType::kRestored;
   visible_ = false;
   enabled_ = true;
   cursor_ = Cursor::kArrow;
-  frame_ = Bitmap(bounds.Width(), bounds.Height());
+  frame_ = Bitmap::ForScale({bounds.Width(), bounds.Height()}, scale_);
   system->windows.push_back(this);
   Invalidate(true);
   return true;
@@ -148,7 +155,7 @@ void Window::EndDialog(int result) {
 
 void Window::SetBounds(const Rect& bounds) {
   if (!native_) return;
-  native_->SetBounds(bounds);
+  native_->SetBounds(scale_.PlacementToDevice(bounds));
   ApplyGeometry(bounds, sizeType_);
 }
 
@@ -167,7 +174,7 @@ void Window::ApplyGeometry(const Rect& bounds, SizeType type) {
   sizeType_ = type;
   const bool resized = old.Width() != bounds.Width() || old.Height() != bounds.Height();
   if (resized) {
-    Bitmap frame(bounds.Width(), bounds.Height());
+    Bitmap frame = Bitmap::ForScale({bounds.Width(), bounds.Height()}, scale_);
     const int w = std::min(frame.width(), frame_.width());
     for (int y = 0; y < std::min(frame.height(), frame_.height()); ++y) {
       std::copy_n(frame_.Row(y), w, frame.Row(y));
@@ -231,9 +238,57 @@ bool Window::SetShape(std::vector<Rect> rects) {
   if (!native_) return false;
   std::optional<std::vector<Rect>> previous = std::move(shape_);
   shape_ = std::move(rects);
-  if (native_->SetShape(&*shape_)) return true;
+  std::vector<Rect> device;
+  device.reserve(shape_->size());
+  for (const Rect& r : *shape_) device.push_back(scale_.EdgesToDevice(r));
+  if (native_->SetShape(&device)) return true;
   shape_ = std::move(previous);
   return false;
+}
+
+void Window::SendShape() {
+  if (shape_) {
+    std::vector<Rect> rects = std::move(*shape_);
+    shape_.reset();
+    SetShape(std::move(rects));
+  }
+}
+
+Point Window::ClientToDevice(Point client) const {
+  const Rect device = DeviceBounds();
+  const Point p = scale_.ToDevice(client);
+  return {device.left + p.x, device.top + p.y};
+}
+
+Rect Window::ClientToDevice(const Rect& client) const {
+  const Rect device = DeviceBounds();
+  return scale_.EdgesToDevice(client).Offset(device.left, device.top);
+}
+
+Point Window::DeviceToClient(Point screenDevice) const {
+  const Rect device = DeviceBounds();
+  return scale_.ToLayout(Point{screenDevice.x - device.left, screenDevice.y - device.top});
+}
+
+void Window::NativeScaleChanged(Scale scale, const Rect* suggested) {
+  if (!native_ || scale == scale_) return;
+  // The top-left corner stays where it is on the screen (or goes where the
+  // system suggests); the layout size stays, so the device size follows.
+  const Rect device = suggested ? *suggested : DeviceBounds();
+  scale_ = scale;
+  const Rect bounds = Rect::FromSize(scale_.ToLayout(device.left), scale_.ToLayout(device.top),
+                                     bounds_.Width(), bounds_.Height());
+  frame_ = Bitmap::ForScale({bounds.Width(), bounds.Height()}, scale_);
+  if (minimumSize_.width > 0 && minimumSize_.height > 0) {
+    native_->SetMinimumSize(scale_.ToDevice(minimumSize_));
+  }
+  native_->SetBounds(scale_.PlacementToDevice(bounds));
+  SendShape();
+  for (Control* control : controls_) control->dirty_ = true;
+  ApplyGeometry(bounds, sizeType_);
+  Invalidate(true);
+  OnScaleChanged(scale_);
+  PaintIfDirty();
 }
 
 void Window::ClearShape() {
@@ -256,7 +311,7 @@ void Window::SetTitle(const std::string& utf8) {
 
 void Window::SetMinimumSizeHint(Size size) {
   minimumSize_ = size;
-  if (native_) native_->SetMinimumSize(size);
+  if (native_) native_->SetMinimumSize(scale_.ToDevice(size));
 }
 
 void Window::SetIcon(const Bitmap& icon) {
@@ -290,7 +345,7 @@ Control* Window::FindControl(int id) const {
 
 void Window::OnEraseBackground(Bitmap& frame, const Rect& area) {
   constexpr Pixel kDialogGrey = 0xF0F0F0;
-  const Rect r = area.Intersect({0, 0, frame.width(), frame.height()});
+  const Rect r = frame.ToDevice(area).Intersect({0, 0, frame.width(), frame.height()});
   for (int y = r.top; y < r.bottom; ++y)
     std::fill(frame.Row(y) + r.left, frame.Row(y) + r.right, kDialogGrey);
 }

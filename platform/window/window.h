@@ -10,6 +10,7 @@
 
 #include "platform/core/colour.h"
 #include "platform/core/geometry.h"
+#include "platform/core/scale.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/window/access/access_node.h"
 #include "platform/window/window_ref.h"
@@ -26,6 +27,11 @@ class WindowEvents;
 
 // Every operation is for the window thread only, except ref() and the
 // invalidation calls, which any thread may use.
+//
+// Display scale: everything here is in layout units (the pixels of the
+// window at 1x, on a screen seen as scale times smaller); the window maps
+// them to device pixels at its scale, once, for the backend. Its frame is in
+// device pixels (Bitmap::ForScale) and canvases on it draw in layout units.
 class Window {
  public:
   Window();
@@ -33,7 +39,7 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Makes the window, hidden, at `bounds` (screen pixels). An owned window
+  // Makes the window, hidden, at `bounds` (screen layout units). An owned window
   // stays above its owner, and a modal loop on it disables the owner. False
   // without an open display, off the window thread, or when already made.
   bool Create(const Rect& bounds, Window* owner = nullptr);
@@ -61,7 +67,17 @@ class Window {
   void UpdateNow();  // paints what is invalid at once
   const Bitmap& frame() const { return frame_; }
 
-  // Placement, in screen pixels. The handlers hear of each change.
+  // The window's display scale, and its layout units to device pixels on the
+  // screen and back (what accessibility reports, what the system's screen
+  // coordinates are). A rectangle maps edge by edge.
+  Scale scale() const { return scale_; }
+  Point ClientToDevice(Point client) const;
+  Rect ClientToDevice(const Rect& client) const;
+  Point DeviceToClient(Point screenDevice) const;
+  // The device pixels on the screen that the window covers.
+  Rect DeviceBounds() const { return scale_.PlacementToDevice(bounds_); }
+
+  // Placement, in screen layout units. The handlers hear of each change.
   Rect Bounds() const { return bounds_; }
   Rect ClientRect() const { return {0, 0, bounds_.Width(), bounds_.Height()}; }
   Point ClientToScreen(Point p) const { return {p.x + bounds_.left, p.y + bounds_.top}; }
@@ -161,6 +177,8 @@ class Window {
   virtual void OnExtraButtonDown(const MouseEvent&, MouseButton) {}
   virtual void OnSize(SizeType, Size) {}
   virtual void OnMove(Point /*topLeft*/) {}
+  // After the display scale changed and the window was redrawn at it.
+  virtual void OnScaleChanged(Scale) {}
   // Default: fills the area with the dialog grey.
   virtual void OnEraseBackground(Bitmap& frame, const Rect& area);
   virtual void OnPaint(Bitmap& /*frame*/, const Rect& /*area*/) {}
@@ -209,6 +227,8 @@ class Window {
   void NativeExposed(const Rect& area);
   void NativeGeometryChanged(const Rect& bounds, SizeType type);
   void NativeCloseRequested();
+  void NativeScaleChanged(Scale scale, const Rect* suggested);
+  void SendShape();
 
   Target RouteMouse(Point at);
   static void Deliver(const Target& target, int kind, Point screen, bool leftDown);
@@ -241,6 +261,7 @@ class Window {
   Window* owner_ = nullptr;
   Window* modalChild_ = nullptr;
   Rect bounds_;
+  Scale scale_;
   SizeType sizeType_ = SizeType::kRestored;
   bool visible_ = false;
   bool enabled_ = true;

@@ -74,15 +74,17 @@ bool Window::DropInput() {
   return true;
 }
 
-void Window::NativePointerMoved(Point at, bool leftDown) {
+void Window::NativePointerMoved(Point device, bool leftDown) {
+  const Point at = scale_.ToLayout(device);
   const Target target = RouteMouse(at);
   if (!target.window || target.window->DropInput()) return;
   if (!detail::System()->captureWindow) SetCursor(Cursor::kArrow);
   Deliver(target, kMove, ClientToScreen(at), leftDown);
 }
 
-void Window::NativeButton(MouseButton button, bool pressed, Point at, bool leftDown,
+void Window::NativeButton(MouseButton button, bool pressed, Point device, bool leftDown,
                           std::uint32_t timeMs) {
+  const Point at = scale_.ToLayout(device);
   const Target target = RouteMouse(at);
   if (!target.window || target.window->DropInput()) return;
   const Point screen = ClientToScreen(at);
@@ -115,7 +117,8 @@ void Window::NativeButton(MouseButton button, bool pressed, Point at, bool leftD
   }
 }
 
-void Window::NativePointerLeft(Point at) {
+void Window::NativePointerLeft(Point device) {
+  const Point at = scale_.ToLayout(device);
   detail::WindowSystem* system = detail::System();
   if (!system->captureWindow) return;
   // The captor hears where the pointer went, so a hover can end.
@@ -127,12 +130,12 @@ void Window::NativeCloseRequested() {
 }
 
 void Window::NativeExposed(const Rect& area) {
-  const Rect r = area.Intersect(ClientRect());
+  const Rect r = area.Intersect({0, 0, frame_.width(), frame_.height()});
   if (native_ && !r.IsEmpty()) native_->Present(frame_, r);
 }
 
 void Window::NativeGeometryChanged(const Rect& bounds, SizeType type) {
-  ApplyGeometry(bounds, type);
+  ApplyGeometry(scale_.PlacementToLayout(bounds), type);
 }
 
 void Window::ChangeCapture(Window* window, Control* control, bool notify) {

@@ -9,7 +9,8 @@
 namespace plat {
 namespace {
 
-// Copies the part `area` of `from` (at from's origin `fromAt`) into `to` (at `toAt`).
+// Copies the part `area` of `from` (at from's origin `fromAt`) into `to` (at
+// `toAt`), all in device pixels.
 void CopyArea(const Bitmap& from, Point fromAt, Bitmap& to, Point toAt, const Rect& area) {
   for (int y = area.top; y < area.bottom; ++y) {
     const Pixel* source = from.Row(y - fromAt.y) + (area.left - fromAt.x);
@@ -64,7 +65,10 @@ bool Window::PaintIfDirty() {
     }
   }
   painting_ = false;
-  if (!shown.IsEmpty()) native_->Present(frame_, shown);
+  if (!shown.IsEmpty()) {
+    native_->Present(
+        frame_, scale_.EdgesToDevice(shown).Intersect({0, 0, frame_.width(), frame_.height()}));
+  }
   return true;
 }
 
@@ -72,10 +76,16 @@ void Window::PaintControl(Control& control) {
   const Rect r = control.bounds_.Intersect(ClientRect());
   if (r.IsEmpty()) return;
   const Point at{control.bounds_.left, control.bounds_.top};
-  Bitmap face(control.bounds_.Width(), control.bounds_.Height());
-  CopyArea(frame_, {0, 0}, face, at, r);
+  Bitmap face = Bitmap::ForScale({control.bounds_.Width(), control.bounds_.Height()}, scale_, at);
+  const Point deviceAt = scale_.ToDevice(at);
+  const Rect device =
+      scale_.EdgesToDevice(r)
+          .Intersect({0, 0, frame_.width(), frame_.height()})
+          .Intersect(Rect::FromSize(deviceAt.x, deviceAt.y, face.width(), face.height()));
+  if (device.IsEmpty()) return;
+  CopyArea(frame_, {0, 0}, face, deviceAt, device);
   control.OnPaint(face);
-  CopyArea(face, at, frame_, {0, 0}, r);
+  CopyArea(face, deviceAt, frame_, {0, 0}, device);
 }
 
 }  // namespace plat

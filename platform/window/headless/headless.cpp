@@ -31,24 +31,41 @@ void SetScreen(Size size, const Rect& workArea) {
   if (detail::HeadlessBackend* backend = Backend()) backend->SetScreen(size, workArea);
 }
 
+void SetScale(Scale scale) {
+  if (detail::HeadlessBackend* backend = Backend()) backend->SetScale(scale);
+}
+
+void ChangeScale(const Window& window, Scale scale, const Rect* suggested) {
+  if (detail::HeadlessWindow* native = Native(window)) {
+    native->events.NativeScaleChanged(scale, suggested);
+  }
+}
+
 void RefuseShapes(bool refused) {
   if (detail::HeadlessBackend* backend = Backend()) backend->SetShapesRefused(refused);
 }
 
 void MovePointer(const Window& window, Point at) {
   Queue(window,
-        [at](detail::HeadlessBackend& b, const Window& w) { b.PointerTo(w.ClientToScreen(at)); });
+        [at](detail::HeadlessBackend& b, const Window& w) { b.PointerTo(w.ClientToDevice(at)); });
+}
+
+void MovePointerToDevice(const Window& window, Point device) {
+  Queue(window, [device](detail::HeadlessBackend& b, const Window& w) {
+    const Rect bounds = w.DeviceBounds();
+    b.PointerTo({bounds.left + device.x, bounds.top + device.y});
+  });
 }
 
 void Press(const Window& window, Point at, MouseButton button, std::uint32_t timeMs) {
   Queue(window, [=](detail::HeadlessBackend& b, const Window& w) {
-    b.Button(button, true, w.ClientToScreen(at), timeMs);
+    b.Button(button, true, w.ClientToDevice(at), timeMs);
   });
 }
 
 void Release(const Window& window, Point at, MouseButton button, std::uint32_t timeMs) {
   Queue(window, [=](detail::HeadlessBackend& b, const Window& w) {
-    b.Button(button, false, w.ClientToScreen(at), timeMs);
+    b.Button(button, false, w.ClientToDevice(at), timeMs);
   });
 }
 

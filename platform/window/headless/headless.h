@@ -18,6 +18,11 @@ inline std::uint32_t NowMs() {
 // The simulated screen and its work area (default 1920 x 1080, with a task
 // bar of 40 pixels at the bottom).
 void SetScreen(Size size, const Rect& workArea);
+// The display scale of windows made from now on (at first SWAYMO_SCALE, else 1).
+void SetScale(Scale scale);
+// The display's scale changes under a window, as when it is dragged to
+// another monitor; suggested is where the system asks it to go (device pixels).
+void ChangeScale(const Window& window, Scale scale, const Rect* suggested = nullptr);
 // As a display without the shape extension: every shape asked for is refused.
 void RefuseShapes(bool refused);
 
@@ -25,6 +30,8 @@ void RefuseShapes(bool refused);
 // loop. Points are in the window's client coordinates and go to whatever
 // window is on top there, as a real pointer's would.
 void MovePointer(const Window& window, Point at);
+// The same, at a device pixel of the window (its client area at its scale).
+void MovePointerToDevice(const Window& window, Point device);
 void Press(const Window& window, Point at, MouseButton button = MouseButton::kLeft,
            std::uint32_t timeMs = NowMs());
 void Release(const Window& window, Point at, MouseButton button = MouseButton::kLeft,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/window/backend.h"
+#include "platform/window/display_scale.h"
 
 namespace plat::detail {
 
@@ -67,6 +68,8 @@ class HeadlessBackend : public Backend {
   std::unique_ptr<NativeWindow> CreateNativeWindow(NativeEvents& events, const Rect& bounds,
                                                    NativeWindow* owner) override;
   Rect WorkArea() override { return workArea_; }
+  Scale DisplayScale() override { return scale_; }
+  void SetScale(Scale scale) { scale_ = scale; }
   bool RaiseWindowWithProperty(const std::string& name) override;
   bool DispatchNativeEvents() override { return false; }
   int PrepareToWait() override { return -1; }
@@ -95,6 +98,7 @@ class HeadlessBackend : public Backend {
   Size screen_{1920, 1080};
   Rect workArea_{0, 0, 1920, 1040};
   bool shapesRefused_ = false;
+  Scale scale_ = ScaleOverride().value_or(Scale());
   std::vector<HeadlessWindow*> zOrder_;
   Point pointer_{-1, -1};
   bool leftDown_ = false;

@@ -6,6 +6,8 @@
 
 #include "platform/core/wide_text.h"
 #include "platform/window/display.h"
+#include "platform/window/display_scale.h"
+#include "platform/window/win32/win32_dpi.h"
 
 namespace plat::detail {
 namespace {
@@ -85,6 +87,11 @@ Rect Win32Backend::WorkArea() {
     return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
   return {area.left, area.top, area.right, area.bottom};
+}
+
+Scale Win32Backend::DisplayScale() {
+  if (const auto forced = ScaleOverride()) return *forced;
+  return Scale::Nearest(SystemDpi() / 96.0);
 }
 
 bool Win32Backend::RaiseWindowWithProperty(const std::string& name) {

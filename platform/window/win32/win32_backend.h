@@ -34,6 +34,9 @@ class Win32Backend : public Backend {
   std::unique_ptr<NativeWindow> CreateNativeWindow(NativeEvents& events, const Rect& bounds,
                                                    NativeWindow* owner) override;
   Rect WorkArea() override;
+  // SWAYMO_SCALE, else the system's DPI / 96; a window moved to a screen of
+  // another DPI follows WM_DPICHANGED.
+  Scale DisplayScale() override;
   bool RaiseWindowWithProperty(const std::string& name) override;
   bool DispatchNativeEvents() override;
   int PrepareToWait() override;

@@ -1,4 +1,5 @@
 // Turning window messages into what the window layer hears.
+#include "platform/window/display_scale.h"
 #include "platform/window/win32/win32_backend.h"
 #include "platform/window/window_system.h"
 
@@ -47,6 +48,8 @@ KeyEvent KeyEventOf(UINT message, WPARAM wParam, LPARAM lParam) {
   key.alt = Held(VK_MENU);
   return key;
 }
+// WM_DPICHANGED, which older SDK headers lack.
+constexpr UINT kDpiChanged = 0x02E0;
 
 constexpr WPARAM kAnyButton = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
 
@@ -130,6 +133,16 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGED:
       OnPositionChanged();
       return 0;  // no WM_SIZE and WM_MOVE: the change is reported here
+    case kDpiChanged: {
+      // The window went to a screen of another DPI: it takes the scale and
+      // the rectangle the system suggests (a scale forced by SWAYMO_SCALE stays).
+      if (ScaleOverride()) return 0;
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      if (!suggested) return 0;
+      const Rect to{suggested->left, suggested->top, suggested->right, suggested->bottom};
+      events_.NativeScaleChanged(Scale::Nearest(HIWORD(wParam) / 96.0), &to);
+      return 0;
+    }
     case WM_CLOSE:
       events_.NativeCloseRequested();
       return 0;  // the layer decides whether the window goes

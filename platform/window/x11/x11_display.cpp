@@ -2,7 +2,9 @@
 #include <cstdlib>
 
 #include "platform/window/display.h"
+#include "platform/window/display_scale.h"
 #include "platform/window/screen_backend.h"
+#include "platform/window/x11/x11_scale.h"
 // Xlib last: it defines macros.
 #include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
@@ -107,7 +109,75 @@ X11Display::X11Display(::Display* d)
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(display, True, &detectable);
   DetectWindowManager();
+  // The resources are read afresh on every change: Xlib's copy is only the
+  // one taken when the connection was opened.
+  XWindowAttributes rootAttributes{};
+  XGetWindowAttributes(display, root, &rootAttributes);
+  XSelectInput(display, root, rootAttributes.your_event_mask | PropertyChangeMask);
+  scale_ = ReadScale();
   atk_ = AtkBridge::Start();
+}
+
+Scale X11Display::ReadScale() {
+  if (const auto forced = ScaleOverride()) return *forced;
+  if (const char* gdk = std::getenv("GDK_SCALE"); gdk && *gdk) {
+    if (const auto scale = Scale::Parse(gdk)) return *scale;
+  }
+  std::string resources;
+  {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, root, XA_RESOURCE_MANAGER, 0, 1 << 16, False, XA_STRING, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 8) {
+      resources.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data) XFree(data);
+  }
+  if (const auto dpi = XftDpiFromResources(resources)) return Scale::Nearest(*dpi / 96.0);
+  if (const auto dpi = ReadXSettingsDpi()) return Scale::Nearest(*dpi / 96.0);
+  return Scale();
+}
+
+std::optional<double> X11Display::ReadXSettingsDpi() {
+  const std::string selection = "_XSETTINGS_S" + std::to_string(screen);
+  const Atom selectionAtom = XInternAtom(display, selection.c_str(), True);
+  if (selectionAtom == 0) return std::nullopt;
+  const ::Window owner = XGetSelectionOwner(display, selectionAtom);
+  if (owner == 0) return std::nullopt;
+  const Atom settings = XInternAtom(display, "_XSETTINGS_SETTINGS", True);
+  if (settings == 0) return std::nullopt;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::optional<double> dpi;
+  ClearError();  // the owner may be gone by now
+  if (XGetWindowProperty(display, owner, settings, 0, 1 << 16, False, settings, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && format == 8) {
+    dpi = XftDpiFromXSettings(data, count);
+  }
+  TakeError();
+  if (data) XFree(data);
+  return dpi;
+}
+
+void X11Display::OnRootProperty(XEvent& event) {
+  if (event.xproperty.atom != XA_RESOURCE_MANAGER) return;
+  const Scale scale = ReadScale();
+  if (scale == scale_) return;
+  scale_ = scale;
+  std::vector<::Window> ids;
+  for (const auto& entry : windows_) ids.push_back(entry.first);
+  for (::Window id : ids) {
+    // A handler may destroy windows.
+    if (X11Window* window = Find(id)) window->events.NativeScaleChanged(scale, nullptr);
+  }
 }
 
 X11Display::~X11Display() {

@@ -8,6 +8,7 @@
 #include <X11/extensions/XShm.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,6 +38,10 @@ class X11Display : public Backend {
   std::unique_ptr<NativeWindow> CreateNativeWindow(NativeEvents& events, const Rect& bounds,
                                                    NativeWindow* owner) override;
   Rect WorkArea() override;
+  // SWAYMO_SCALE, else GDK_SCALE, else Xft.dpi / 96 from the root window's
+  // resources, else the XSETTINGS Xft/DPI / 96, else 1; a change of the
+  // resources rescales every window.
+  Scale DisplayScale() override { return scale_; }
   bool RaiseWindowWithProperty(const std::string& name) override;
   bool DispatchNativeEvents() override;
   int PrepareToWait() override;
@@ -75,6 +80,9 @@ class X11Display : public Backend {
  private:
   explicit X11Display(::Display* display);
   void DetectWindowManager();
+  Scale ReadScale();
+  std::optional<double> ReadXSettingsDpi();
+  void OnRootProperty(XEvent& event);
   // Passes an event to the handler of its type, for the window it is about.
   void Handle(XEvent& event);
   void OnMotion(X11Window& window, XEvent& event);
@@ -96,6 +104,7 @@ class X11Display : public Backend {
   std::unordered_map<::Window, X11Window*> windows_;
   std::unordered_set<unsigned> keysDown_;  // key codes, to tell repeats
   std::unique_ptr<AtkBridge> atk_;         // the screen reader's, when one listens
+  Scale scale_;
 };
 
 // Shows a back buffer in a window, through shared memory when the server

@@ -141,6 +141,10 @@ void X11Display::Handle(XEvent& event) {
     table[ClientMessage] = &X11Display::OnClientMessage;
     return table;
   }();
+  if (event.type == PropertyNotify && event.xproperty.window == root) {
+    OnRootProperty(event);
+    return;
+  }
   if (event.type < 0 || event.type >= LASTEvent || !handlers[event.type]) return;
   if (X11Window* window = Find(event.xany.window)) (this->*handlers[event.type])(*window, event);
 }
