@@ -4,8 +4,8 @@
 #                            and every res/<id>.bmp as BITMAP <id>; the program
 #                            reads them when no file lies beside it
 #                            (platform/fs/built_in_data_win32.cpp)
-#   swaymo_program_identity  the icon 990 (made from res/990.png) and the
-#                            version information
+#   swaymo_program_identity  the icon 990 (made from res/990.png), the
+#                            application manifest and the version information
 # Both are object libraries: a program that links them carries the resources.
 #   swaymo-release           the stripped program under its release name
 #                            (Swaymo_Setup_2_204.exe) and its SHA-256 in
@@ -49,7 +49,8 @@ add_custom_command(OUTPUT ${icon}
   COMMENT "Icon 990 from res/990.png")
 set(identity_rc ${resource_dir}/swaymo-setup.rc)
 configure_file(${PROJECT_SOURCE_DIR}/app/swaymo-setup.rc.in ${identity_rc} @ONLY)
-set_source_files_properties(${identity_rc} PROPERTIES OBJECT_DEPENDS ${icon})
+set_source_files_properties(${identity_rc} PROPERTIES OBJECT_DEPENDS
+  "${icon};${PROJECT_SOURCE_DIR}/app/swaymo-setup.manifest")
 add_library(swaymo_program_identity OBJECT ${identity_rc} ${icon})
 
 if(TARGET swaymo-setup)

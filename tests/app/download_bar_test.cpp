@@ -23,7 +23,6 @@ class BarDialog : public DownloadDialog {
     plat::Canvas dc(window);
     DrawDownloadBar(*this, dc);
   }
-  void ShowStickCheck(bool) override {}
   plat::Bitmap window{630, 440, kWindow};
 };
 

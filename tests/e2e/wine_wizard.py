@@ -562,6 +562,34 @@ class Run:
         if not pilot.wait_exit(10):
             raise Failure("the program did not end within 10 s of Close")
 
+    def scaled(self):
+        """At 144 DPI (LogPixels, read when a process starts) the window is
+        945 x 660: the program is DPI aware and draws at 1.5 itself."""
+        self.scenario = "scaled"
+        desktop = r"HKCU\Control Panel\Desktop"
+        self.wine.reg_add(desktop, "LogPixels", "REG_DWORD", "144")
+        self.wine.run("wineserver", "-w")
+        try:
+            log = open(os.path.join(self.work, "scaled.log"), "w")
+            process = self.wine.start(log)
+            self.processes.append(process)
+            pilot = Pilot(process, self.shots, None)
+            pilot.wait_window(90)
+            deadline = time.monotonic() + 30
+            place = None
+            while time.monotonic() < deadline:
+                place = autopilot.geometry(pilot.window)
+                if place and place[2:] == (945, 660):
+                    break
+                time.sleep(0.2)
+            if not place or place[2:] != (945, 660):
+                raise Failure("the window at 144 DPI is %s, not 945 x 660" % (place,))
+            os.killpg(process.pid, 9)
+            process.wait()
+        finally:
+            self.wine.reg_add(desktop, "LogPixels", "REG_DWORD", "96")
+            self.wine.run("wineserver", "-k")
+
     def serve(self):
         os.makedirs(os.path.join(self.www, "packages"), exist_ok=True)
         shutil.copy(os.path.join(ROOT, "demo", "support.html"), self.www)
@@ -607,7 +635,7 @@ class Run:
                 self.reader = Reader(self.wine, os.path.abspath(self.args.access_client))
             scenarios = [self.install, self.keyboard, self.alt_f4, self.failed, self.update,
                          lambda: self.language_then_exit("chinese"),
-                         lambda: self.language_then_exit("japanese")]
+                         lambda: self.language_then_exit("japanese"), self.scaled]
             if self.reader:
                 scenarios.append(self.read_aloud)
             for scenario in scenarios:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "platform/window/display.h"
@@ -15,6 +16,7 @@
 #include "ui/skin_dialog.h"
 #include "util/message_box.h"
 // Xlib last: it defines macros.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -160,6 +162,70 @@ TEST_F(SkinX11Test, MessageBoxAnsweredWithThePointer) {
   owner.ref().PostCall(answer);
   EXPECT_EQ(box.DoModal(), IDCANCEL);
   owner.Destroy();
+}
+
+// Xft.dpi 144 on the root window: the skinned window is 945 x 660 and shaped
+// at 1.5; a new value set while it runs rescales it.
+TEST_F(SkinX11Test, ScaleFromTheRootResourcesAndItsChanges) {
+  const auto setDpi = [&](const char* resources) {
+    XChangeProperty(probe_, DefaultRootWindow(probe_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(resources),
+                    static_cast<int>(strlen(resources)));
+    XSync(probe_, False);
+  };
+  struct Restore {
+    Display* probe;
+    ~Restore() {
+      XDeleteProperty(probe, DefaultRootWindow(probe), XA_RESOURCE_MANAGER);
+      XSync(probe, False);
+    }
+  } restore{probe_};
+  plat::CloseDisplay();
+  setDpi("Xft.antialias:\t1\nXft.dpi:\t144\n");
+  std::string error;
+  ASSERT_TRUE(plat::OpenDisplay(plat::DisplayKind::kX11, &error)) << error;
+
+  Wizardish dialog;
+  ASSERT_TRUE(dialog.CreateModeless());
+  ASSERT_TRUE(plat::DispatchUntil([&] { return Viewable(dialog); }, 10000));
+  plat::DispatchPending();
+  const auto size = [&] {
+    XSync(probe_, False);
+    XWindowAttributes a{};
+    XGetWindowAttributes(probe_, plat::x11::WindowId(dialog), &a);
+    return plat::Size{a.width, a.height};
+  };
+  EXPECT_EQ(size(), (plat::Size{945, 660}));
+  EXPECT_EQ(dialog.Bounds().Width(), 630);  // the layout keeps its units
+  const auto shapeExtent = [&] {
+    int count = 0, ordering = 0;
+    XRectangle* shape =
+        XShapeGetRectangles(probe_, plat::x11::WindowId(dialog), ShapeBounding, &count, &ordering);
+    plat::Rect extent;
+    for (int i = 0; i < count; ++i) {
+      extent = extent.Union(
+          plat::Rect::FromSize(shape[i].x, shape[i].y, shape[i].width, shape[i].height));
+    }
+    if (shape) XFree(shape);
+    return std::pair{count, extent};
+  };
+  const auto [count, extent] = shapeExtent();
+  EXPECT_GT(count, 1);  // shaped, not a plain rectangle
+  EXPECT_GE(extent.Width(), 940);
+  EXPECT_LE(extent.right, 945);
+  EXPECT_GE(extent.Height(), 655);
+
+  // The desktop's DPI changes while the program runs.
+  setDpi("Xft.dpi:\t192\n");
+  ASSERT_TRUE(plat::DispatchUntil(
+      [&] {
+        return size() == plat::Size{1260, 880};
+      },
+      10000))
+      << size().width << "x" << size().height;
+  EXPECT_EQ(dialog.scale().quarters(), 8);
+  EXPECT_LE(shapeExtent().second.right, 1260);
+  EXPECT_GE(shapeExtent().second.Width(), 1250);
 }
 
 }  // namespace

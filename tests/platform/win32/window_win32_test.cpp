@@ -104,6 +104,30 @@ TEST_F(Win32Window, ShapedWindowPaintsAndHearsOnlyInsideItsShape) {
   EXPECT_EQ(GetCapture(), nullptr);  // given back once the button was let go
 }
 
+// Moved to a screen of another DPI, the window takes the rectangle the system
+// suggests and draws at the new scale; its layout size stays.
+TEST_F(Win32Window, DpiChangeTakesTheSuggestedRectangle) {
+  windowtest::ClickWindow window;
+  ASSERT_TRUE(window.Create(60, 40, 200, 120));
+  window.Show();
+  const HWND hwnd = Handle(window);
+  ASSERT_TRUE(plat::DispatchUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 10000));
+  ASSERT_EQ(window.scale().quarters(), 4) << "the test prefix runs at 96 DPI";
+  RECT suggested{90, 70, 90 + 400, 70 + 240};
+  constexpr UINT kDpiChanged = 0x02E0;
+  SendMessageW(hwnd, kDpiChanged, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  plat::DispatchPending();
+  EXPECT_EQ(window.scale().quarters(), 8);
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, 90);
+  EXPECT_EQ(r.top, 70);
+  EXPECT_EQ(r.right - r.left, 400);
+  EXPECT_EQ(r.bottom - r.top, 240);
+  EXPECT_EQ(window.Bounds(), plat::Rect::FromSize(45, 35, 200, 120));
+  EXPECT_EQ(window.frame().width(), 400);
+}
+
 TEST_F(Win32Window, PlacementFollowsTheSystem) {
   windowtest::ProbeWindow window;
   ASSERT_TRUE(window.Create(60, 40, 200, 120));
