@@ -1,6 +1,7 @@
 // The wizard's screens: building them on a state change, and painting them
 // onto the skin.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "app/app_folders.h"
@@ -50,6 +51,8 @@ void CQuaysideDlg::ChangeState(int state) {
   const RaisedFlag changing(g_stateChangeInProgress);
   // The same screen again (a new drive letter, its sizes) keeps the focus.
   plat::Control* const focused = state == m_wizardState ? FocusedControl() : nullptr;
+  const auto texts = [this] { return std::array{GetLine(0), GetLine(1), GetLine(2)}; };
+  const auto textsBefore = texts();
   ResetLayout();
   m_progressPercent = 0.0f;
   for (ZNCHoverButton* button : {&m_nextButton, &m_selectButton, &m_cancelButton}) {
@@ -58,7 +61,9 @@ void CQuaysideDlg::ChangeState(int state) {
   }
   for (CFlagTarget& flag : m_flagTargets) flag.Show(state == WIZARD_STATE_LANGUAGE);
   BuildScreen(state);
-  ++m_screenSerial;
+  // A screen built again as it was (the worker's retries) is no new screen
+  // to a screen reader; another state or other texts are.
+  if (state != m_wizardState || texts() != textsBefore) ++m_screenSerial;
   Invalidate(true);
   m_wizardState = state;
   FocusScreen(focused);

@@ -31,9 +31,15 @@ std::wstring SpokenText(std::wstring_view markup) {
     if (c == L' ' && (text.empty() || text.back() == L' ')) continue;
     text.push_back(c);
   }
+  // Dots in front frame an animation: they go, with those behind. Behind
+  // alone, an ellipsis goes and a full stop stays.
   std::size_t begin = 0;
   while (begin < text.size() && IsBlankOrDot(text[begin])) ++begin;
+  const bool framed = text.substr(0, begin).find(L'.') != std::wstring::npos;
   std::size_t end = text.size();
-  while (end > begin && IsBlankOrDot(text[end - 1])) --end;
+  while (end > begin && text[end - 1] == L' ') --end;
+  std::size_t dots = end;
+  while (dots > begin && IsBlankOrDot(text[dots - 1])) --dots;
+  if (framed || end - dots > 1) end = dots;
   return text.substr(begin, end - begin);
 }

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-// The text without its codes, blanks collapsed. Full stops at either end
-// (" .. Searching .. ", an animation; "Connecting...") are left out, so a
-// line whose dots only grow reads the same on every pass.
+// The text without its codes, blanks collapsed. The dots of an animation
+// (" .. Searching .. ") and a closing ellipsis ("Connecting...") are left
+// out, so a line whose dots only grow reads the same on every pass; a
+// closing full stop stays.
 std::wstring SpokenText(std::wstring_view markup);

@@ -136,6 +136,14 @@ TEST_F(WizardTest, ListenersHearNewScreensStatusChangesAndProgress) {
   ASSERT_FALSE(recorder.heard.empty());
   EXPECT_EQ(recorder.heard.front(), std::make_pair(AccessChange::kNewScreen, 0));
 
+  // The worker's retries build the same screen again: nothing new to hear.
+  dlg.SetState(WIZARD_STATE_NO_NET);
+  Settle();
+  recorder.heard.clear();
+  dlg.SetState(WIZARD_STATE_NO_NET);
+  Settle();
+  EXPECT_TRUE(recorder.heard.empty());
+
   // The worker writes the status line: heard as a change of its name.
   recorder.heard.clear();
   dlg.SetLine(kStatusLine, TextOfKey("IDS_CONNECTING_TO_SERVER"));
@@ -192,10 +200,10 @@ TEST_F(WizardTest, AMessageBoxIsAnAlertWithItsTextAndButtons) {
   const plat::AccessTree& tree = box.Accessible();
   EXPECT_EQ(tree.window.role, AccessRole::kAlert);
   EXPECT_EQ(tree.window.name, dlg.title());
-  EXPECT_EQ(tree.window.description, "The stick is full");
+  EXPECT_EQ(tree.window.description, "The stick is full.");
   ASSERT_EQ(tree.children.size(), 3u);
   EXPECT_EQ(tree.children[0].role, AccessRole::kLabel);
-  EXPECT_EQ(tree.children[0].name, "The stick is full");
+  EXPECT_EQ(tree.children[0].name, "The stick is full.");
   EXPECT_EQ(tree.children[1].name, "OK");
   EXPECT_EQ(tree.children[2].name, "Cancel");
 
@@ -212,6 +220,8 @@ TEST(SpokenText, LeavesOutCodesAndTheDotsOfAnAnimation) {
       {L"\\fs4 ... Searching for your PSP ... ", L"Searching for your PSP"},
       {L"\\fs4  Searching for your PSP  ", L"Searching for your PSP"},
       {L"Connecting...", L"Connecting"},
+      {L"Done. ", L"Done."},
+      {L"Finished.", L"Finished."},
       {L"\\fs1Drive\\fc2 E:\r\nis  free", L"Drive E: is free"},
       {L"A \\\\ backslash", L"A \\ backslash"},
       {L"\\vr204 new", L"new"},

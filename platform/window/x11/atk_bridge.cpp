@@ -28,6 +28,14 @@ bool IsText(AccessRole role) {
          role == AccessRole::kStatusBar;
 }
 
+// Whether a text ends with a sentence's closing mark (Latin or CJK).
+bool EndsSentence(const std::string& text) {
+  for (const char* mark : {".", "!", "?", ":", "\u3002", "\uFF01", "\uFF1F", "\uFF1A"}) {
+    if (text.ends_with(mark)) return true;
+  }
+  return false;
+}
+
 // A global event listener of atk-bridge: an emission hook on one signal.
 struct Hook {
   guint signal;
@@ -83,6 +91,9 @@ class Bridge final : public AtkBridge, public AtkTree, public AccessListener, pu
   void Show(Window& window);
   void Forget(Shown& shown, bool destroyed);
   static void Retire(AtkObject* object);
+  // Retires the object a little after the events of this change.
+  void RetireLater(AtkObject* object);
+  static gboolean RetirePending(gpointer bridge);
   void NewScreen(Shown& shown);
   void Changed(Shown& shown, const AccessEvent& event);
   void Focus(Shown& shown, int key);
@@ -90,6 +101,8 @@ class Bridge final : public AtkBridge, public AtkTree, public AccessListener, pu
   AtkObject* app_ = nullptr;
   std::vector<Shown> shown_;
   AtkObject* focused_ = nullptr;  // referenced
+  std::vector<AtkObject*> retiring_;
+  guint retireSource_ = 0;
   std::map<guint, Hook> hooks_;
   std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> keyListeners_;
   guint nextId_ = 1;
@@ -187,6 +200,8 @@ Bridge::~Bridge() {
   RemoveAccessListener(this);
   if (connected_) atk_bridge_adaptor_cleanup();
   if (gBridge == this) gBridge = nullptr;
+  if (retireSource_ != 0) g_source_remove(retireSource_);
+  RetirePending(this);
   for (Shown& shown : shown_) Forget(shown, true);
   shown_.clear();
   if (focused_) g_object_unref(focused_);
@@ -309,6 +324,31 @@ AtkObject* Bridge::NewScreenPanel(Shown& shown) {
   return panel;
 }
 
+void Bridge::RetireLater(AtkObject* object) {
+  LinkOf(object)->leaving = true;
+  retiring_.push_back(object);
+  // Readers take their events in their own time: a reader still at the old
+  // screen compares it with the new one when the focus moves.
+  constexpr guint kLeaveSeconds = 3;
+  if (retireSource_ == 0) retireSource_ = g_timeout_add_seconds(kLeaveSeconds, RetirePending, this);
+}
+
+gboolean Bridge::RetirePending(gpointer data) {
+  auto* bridge = static_cast<Bridge*>(data);
+  bridge->retireSource_ = 0;
+  const std::vector<AtkObject*> objects = std::move(bridge->retiring_);
+  bridge->retiring_.clear();
+  for (AtkObject* object : objects) {
+    AtkObject* parent = object->accessible_parent;
+    if (LinkOf(object)->kind == NodeKind::kScreen && parent && LinkOf(parent)->window) {
+      // After its successor, which took its place at index 0.
+      g_signal_emit_by_name(parent, "children-changed::remove", 1u, object);
+    }
+    Retire(object);
+  }
+  return G_SOURCE_REMOVE;
+}
+
 void Bridge::Retire(AtkObject* object) {
   NodeLink* link = LinkOf(object);
   link->window = nullptr;
@@ -381,17 +421,24 @@ int Bridge::IndexInParent(const NodeLink& link) {
 
 const AccessNode* Bridge::Node(const NodeLink& link) {
   if (!link.window) return nullptr;
+  if (link.leaving && link.kind == NodeKind::kPart) return &link.last;
   const AccessTree& tree = link.window->Accessible();
   return link.kind == NodeKind::kPart ? tree.Find(link.key) : &tree.window;
 }
 
 std::string Bridge::ScreenName(const NodeLink& link) {
   std::string name;
-  if (!link.window) return name;
+  if (!link.window || link.leaving) return link.name;  // as last read
+  // The lines once each, as sentences.
+  std::vector<const std::string*> lines;
   for (const AccessNode& node : link.window->Accessible().children) {
     if (!IsText(node.role) || node.name.empty()) continue;
-    if (!name.empty()) name += ' ';
-    name += node.name;
+    if (std::any_of(lines.begin(), lines.end(), [&](auto* l) { return *l == node.name; })) continue;
+    lines.push_back(&node.name);
+  }
+  for (const std::string* line : lines) {
+    if (!name.empty()) name += EndsSentence(name) ? " " : ". ";
+    name += *line;
   }
   return name;
 }
@@ -437,18 +484,13 @@ void Bridge::Forget(Shown& shown, bool destroyed) {
 
 void Bridge::NewScreen(Shown& shown) {
   const AccessTree& tree = shown.window->Accessible();
-  if (focused_ && LinkOf(focused_)->window == shown.window) {
-    g_object_unref(focused_);
-    focused_ = nullptr;
-  }
   if (shown.screen || tree.screen != 0) {
-    // A new panel with new parts: the reader meets the screen as new.
-    for (const auto& [key, part] : shown.parts) Retire(part);
+    // A new panel with new parts: the reader meets the screen as new. The
+    // old ones stay alive until the focus has moved into the new panel, so
+    // that the reader compares the two and reads the new screen's texts.
+    for (const auto& [key, part] : shown.parts) RetireLater(part);
     shown.parts.clear();
-    if (shown.screen) {
-      g_signal_emit_by_name(shown.object, "children-changed::remove", 0u, shown.screen);
-      Retire(shown.screen);
-    }
+    if (shown.screen) RetireLater(shown.screen);  // said to be removed then
     shown.screen = NewScreenPanel(shown);
     g_signal_emit_by_name(shown.object, "children-changed::add", 0u, shown.screen);
   } else {
@@ -523,8 +565,15 @@ void Bridge::Changed(Shown& shown, const AccessEvent& event) {
 
 void Bridge::Focus(Shown& shown, int key) {
   AtkObject* object = key == 0 ? nullptr : PartIfKnown(shown, key);
+  // A new screen that leaves the focus on the same control (one of the
+  // title band's): a reader takes the control for the one it knows and says
+  // nothing, so the new screen itself takes the reader's focus.
+  if (object && focused_ && shown.screen && LinkOf(focused_)->leaving &&
+      LinkOf(focused_)->key == key)
+    object = shown.screen;
   if (object == focused_) return;
   if (focused_) {
+    LinkOf(focused_)->last.focused = false;
     atk_object_notify_state_change(focused_, ATK_STATE_FOCUSED, FALSE);
     g_object_unref(focused_);
     focused_ = nullptr;

@@ -77,6 +77,9 @@ AtkObject* RefChild(AtkObject* object, gint index) {
 
 AtkObject* GetParent(AtkObject* object) {
   NodeLink& link = Link(object);
+  // A part keeps the screen panel it was made in, also while it is retired.
+  if (link.kind == NodeKind::kPart || link.kind == NodeKind::kScreen)
+    return object->accessible_parent;
   return link.tree ? link.tree->Parent(link) : nullptr;
 }
 
@@ -102,7 +105,10 @@ AtkStateSet* RefStateSet(AtkObject* object) {
   }
   if (node->visible) atk_state_set_add_state(states, ATK_STATE_VISIBLE);
   if (showing) atk_state_set_add_state(states, ATK_STATE_SHOWING);
-  if (link.kind == NodeKind::kScreen) return states;
+  if (link.kind == NodeKind::kScreen) {
+    if (link.last.focused) atk_state_set_add_state(states, ATK_STATE_FOCUSED);  // a new screen
+    return states;
+  }
   if (node->focusable) atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
   if (link.kind == NodeKind::kWindow) {
     if (node->focused) atk_state_set_add_state(states, ATK_STATE_ACTIVE);

@@ -25,6 +25,8 @@ struct NodeLink {
   Window* window = nullptr;  // null once the window or the screen went
   int key = 0;
   AccessNode last;  // as last told to the reader: old texts and states
+  // Its screen has gone; it answers as it last was until it is retired.
+  bool leaving = false;
   // What the getters last returned; ATK keeps the pointers for a while.
   std::string name;
   std::string description;
