@@ -1,7 +1,6 @@
 // The screen-reader bridge: ATK objects for the accessible model of every
-// shown window, the AtkUtil that atk-bridge asks for the root and its
-// listeners, the changes of the model sent on as ATK signals, and GLib's
-// default main context served from the window thread's sleep.
+// shown window, kept in step with the model's changes, which go out as ATK
+// signals through atk-bridge.
 #include "platform/window/x11/atk_bridge.h"
 
 #include <atk-bridge.h>
@@ -11,17 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/window/access/access_events.h"
 #include "platform/window/window.h"
 #include "platform/window/x11/atk_node.h"
+#include "platform/window/x11/atk_util.h"
+#include "platform/window/x11/glib_wait.h"
 
 namespace plat::detail {
 namespace {
-
-class Bridge;
-Bridge* gBridge = nullptr;  // the one bridge of the process (window thread)
 
 bool IsText(AccessRole role) {
   return role == AccessRole::kHeading || role == AccessRole::kLabel ||
@@ -36,13 +35,7 @@ bool EndsSentence(const std::string& text) {
   return false;
 }
 
-// A global event listener of atk-bridge: an emission hook on one signal.
-struct Hook {
-  guint signal;
-  gulong id;
-};
-
-class Bridge final : public AtkBridge, public AtkTree, public AccessListener, public WaitSources {
+class Bridge final : public AtkBridge, public AtkTree, public AccessListener {
  public:
   Bridge();
   ~Bridge() override;
@@ -50,7 +43,7 @@ class Bridge final : public AtkBridge, public AtkTree, public AccessListener, pu
 
   // AtkBridge
   bool OfferKey(const KeyReport& key) override;
-  WaitSources& waitSources() override { return *this; }
+  WaitSources& waitSources() override { return wait_; }
 
   // AtkTree
   AtkObject* Application() override { return app_; }
@@ -63,16 +56,6 @@ class Bridge final : public AtkBridge, public AtkTree, public AccessListener, pu
 
   // AccessListener
   void OnAccessEvent(const Window& window, const AccessEvent& event) override;
-
-  // WaitSources
-  void PrepareWait(std::vector<WaitDescriptor>& fds, int& timeoutMs) override;
-  void FinishWait(const std::vector<WaitDescriptor>& fds) override;
-
-  // AtkUtil
-  guint AddListener(GSignalEmissionHook listener, const gchar* eventType);
-  void RemoveListener(guint id);
-  guint AddKeyListener(AtkKeySnoopFunc listener, gpointer data);
-  void RemoveKeyListener(guint id);
 
  private:
   struct Shown {
@@ -91,85 +74,23 @@ class Bridge final : public AtkBridge, public AtkTree, public AccessListener, pu
   void Show(Window& window);
   void Forget(Shown& shown, bool destroyed);
   static void Retire(AtkObject* object);
-  // Retires the object a little after the events of this change.
+  // Retires the object some seconds after the events of this change.
   void RetireLater(AtkObject* object);
-  static gboolean RetirePending(gpointer bridge);
+  static gboolean RetireDue(gpointer bridge);
+  void RetireUntil(gint64 time);
   void NewScreen(Shown& shown);
   void Changed(Shown& shown, const AccessEvent& event);
   void Focus(Shown& shown, int key);
 
   AtkObject* app_ = nullptr;
   std::vector<Shown> shown_;
-  AtkObject* focused_ = nullptr;  // referenced
-  std::vector<AtkObject*> retiring_;
+  AtkObject* focused_ = nullptr;                         // referenced
+  std::vector<std::pair<AtkObject*, gint64>> retiring_;  // oldest first, with its time
   guint retireSource_ = 0;
-  std::map<guint, Hook> hooks_;
-  std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> keyListeners_;
-  guint nextId_ = 1;
-  GMainContext* context_ = nullptr;
-  bool ownsContext_ = false;
+  GlibWait wait_;
+  std::unique_ptr<AtkUtilHooks> util_;
   bool connected_ = false;
-  std::vector<GPollFD> pollFds_;
-  int pollCount_ = 0;
-  std::size_t pollStart_ = 0;
-  gint priority_ = 0;
 };
-
-// --- AtkUtil -----------------------------------------------------------------
-
-AtkObject* UtilRoot() {
-  return gBridge ? gBridge->Application() : nullptr;
-}
-const gchar* UtilToolkitName() {
-  return "Swaymo";
-}
-const gchar* UtilToolkitVersion() {
-  return "1.0";
-}
-guint UtilAddListener(GSignalEmissionHook listener, const gchar* eventType) {
-  return gBridge ? gBridge->AddListener(listener, eventType) : 0;
-}
-void UtilRemoveListener(guint id) {
-  if (gBridge) gBridge->RemoveListener(id);
-}
-guint UtilAddKeyListener(AtkKeySnoopFunc listener, gpointer data) {
-  return gBridge ? gBridge->AddKeyListener(listener, data) : 0;
-}
-void UtilRemoveKeyListener(guint id) {
-  if (gBridge) gBridge->RemoveKeyListener(id);
-}
-
-void InstallUtil() {
-  auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
-  util->get_root = UtilRoot;
-  util->get_toolkit_name = UtilToolkitName;
-  util->get_toolkit_version = UtilToolkitVersion;
-  util->add_global_event_listener = UtilAddListener;
-  util->remove_global_event_listener = UtilRemoveListener;
-  util->add_key_event_listener = UtilAddKeyListener;
-  util->remove_key_event_listener = UtilRemoveKeyListener;
-}
-
-// "Toolkit:Type:signal[:detail]" names a signal of an ATK class or interface.
-guint LookUpSignal(const gchar* eventType) {
-  gchar** parts = g_strsplit(eventType, ":", 4);
-  guint signal = 0;
-  if (g_strv_length(parts) >= 3) {
-    const GType type = g_type_from_name(parts[1]);
-    if (type != 0) {
-      gpointer ref =
-          G_TYPE_IS_INTERFACE(type) ? g_type_default_interface_ref(type) : g_type_class_ref(type);
-      signal = g_signal_lookup(parts[2], type);
-      if (G_TYPE_IS_INTERFACE(type)) {
-        g_type_default_interface_unref(ref);
-      } else {
-        g_type_class_unref(ref);
-      }
-    }
-  }
-  g_strfreev(parts);
-  return signal;
-}
 
 // --- The bridge --------------------------------------------------------------
 
@@ -182,16 +103,11 @@ Bridge::Bridge() {
 }
 
 bool Bridge::Connect() {
-  gBridge = this;
-  InstallUtil();
+  if (!wait_.owned()) return false;
+  util_ = std::make_unique<AtkUtilHooks>(app_);
   RegisterNodeTypes();
-  context_ = g_main_context_default();
-  ownsContext_ = g_main_context_acquire(context_);
-  connected_ = ownsContext_ && atk_bridge_adaptor_init(nullptr, nullptr) == 0;
-  if (!connected_) {
-    gBridge = nullptr;
-    return false;
-  }
+  connected_ = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+  if (!connected_) return false;
   AddAccessListener(this);
   return true;
 }
@@ -199,47 +115,17 @@ bool Bridge::Connect() {
 Bridge::~Bridge() {
   RemoveAccessListener(this);
   if (connected_) atk_bridge_adaptor_cleanup();
-  if (gBridge == this) gBridge = nullptr;
   if (retireSource_ != 0) g_source_remove(retireSource_);
-  RetirePending(this);
+  RetireUntil(G_MAXINT64);
   for (Shown& shown : shown_) Forget(shown, true);
   shown_.clear();
   if (focused_) g_object_unref(focused_);
-  for (const auto& [id, hook] : hooks_) g_signal_remove_emission_hook(hook.signal, hook.id);
-  NodeLink* link = LinkOf(app_);
-  link->tree = nullptr;
+  util_.reset();
+  LinkOf(app_)->tree = nullptr;
   g_object_unref(app_);
-  if (ownsContext_) g_main_context_release(context_);
-}
-
-guint Bridge::AddListener(GSignalEmissionHook listener, const gchar* eventType) {
-  const guint signal = LookUpSignal(eventType);
-  if (signal == 0) return 0;
-  const gulong id = g_signal_add_emission_hook(signal, 0, listener, g_strdup(eventType), g_free);
-  const guint ours = nextId_++;
-  hooks_[ours] = {signal, id};
-  return ours;
-}
-
-void Bridge::RemoveListener(guint id) {
-  const auto it = hooks_.find(id);
-  if (it == hooks_.end()) return;
-  g_signal_remove_emission_hook(it->second.signal, it->second.id);
-  hooks_.erase(it);
-}
-
-guint Bridge::AddKeyListener(AtkKeySnoopFunc listener, gpointer data) {
-  const guint id = nextId_++;
-  keyListeners_[id] = {listener, data};
-  return id;
-}
-
-void Bridge::RemoveKeyListener(guint id) {
-  keyListeners_.erase(id);
 }
 
 bool Bridge::OfferKey(const KeyReport& key) {
-  if (keyListeners_.empty()) return false;
   std::string text = key.text;
   AtkKeyEventStruct event{};
   event.type = key.pressed ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
@@ -249,37 +135,7 @@ bool Bridge::OfferKey(const KeyReport& key) {
   event.string = text.data();
   event.keycode = static_cast<guint16>(key.keycode);
   event.timestamp = key.timeMs;
-  bool taken = false;
-  const auto listeners = keyListeners_;  // one may go meanwhile
-  for (const auto& [id, listener] : listeners) {
-    if (listener.first(&event, listener.second)) taken = true;
-  }
-  return taken;
-}
-
-void Bridge::PrepareWait(std::vector<WaitDescriptor>& fds, int& timeoutMs) {
-  g_main_context_prepare(context_, &priority_);
-  gint timeout = -1;
-  pollCount_ = g_main_context_query(context_, priority_, &timeout, pollFds_.data(),
-                                    static_cast<gint>(pollFds_.size()));
-  if (pollCount_ > static_cast<int>(pollFds_.size())) {
-    pollFds_.resize(pollCount_);
-    pollCount_ = g_main_context_query(context_, priority_, &timeout, pollFds_.data(),
-                                      static_cast<gint>(pollFds_.size()));
-  }
-  if (timeout >= 0 && (timeoutMs < 0 || timeout < timeoutMs)) timeoutMs = timeout;
-  pollStart_ = fds.size();
-  for (int i = 0; i < pollCount_; ++i) {
-    fds.push_back({pollFds_[i].fd, static_cast<short>(pollFds_[i].events), 0});
-  }
-}
-
-void Bridge::FinishWait(const std::vector<WaitDescriptor>& fds) {
-  for (int i = 0; i < pollCount_; ++i) {
-    pollFds_[i].revents = static_cast<gushort>(fds[pollStart_ + i].revents);
-  }
-  if (g_main_context_check(context_, priority_, pollFds_.data(), pollCount_))
-    g_main_context_dispatch(context_);
+  return util_->OfferKey(event);
 }
 
 Bridge::Shown* Bridge::Find(const Window* window) {
@@ -324,21 +180,33 @@ AtkObject* Bridge::NewScreenPanel(Shown& shown) {
   return panel;
 }
 
+// Readers take their events in their own time: a reader still at the old
+// screen compares it with the new one when the focus moves, so old objects
+// answer as they were for a while.
+constexpr gint64 kLeaveUs = 5 * G_USEC_PER_SEC;
+
 void Bridge::RetireLater(AtkObject* object) {
   LinkOf(object)->leaving = true;
-  retiring_.push_back(object);
-  // Readers take their events in their own time: a reader still at the old
-  // screen compares it with the new one when the focus moves.
-  constexpr guint kLeaveSeconds = 3;
-  if (retireSource_ == 0) retireSource_ = g_timeout_add_seconds(kLeaveSeconds, RetirePending, this);
+  retiring_.push_back({object, g_get_monotonic_time() + kLeaveUs});
+  if (retireSource_ == 0) retireSource_ = g_timeout_add(kLeaveUs / 1000, RetireDue, this);
 }
 
-gboolean Bridge::RetirePending(gpointer data) {
+gboolean Bridge::RetireDue(gpointer data) {
   auto* bridge = static_cast<Bridge*>(data);
   bridge->retireSource_ = 0;
-  const std::vector<AtkObject*> objects = std::move(bridge->retiring_);
-  bridge->retiring_.clear();
-  for (AtkObject* object : objects) {
+  bridge->RetireUntil(g_get_monotonic_time());
+  if (!bridge->retiring_.empty()) {
+    const gint64 wait = bridge->retiring_.front().second - g_get_monotonic_time();
+    bridge->retireSource_ =
+        g_timeout_add(static_cast<guint>(std::max<gint64>(wait, 0) / 1000 + 1), RetireDue, bridge);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void Bridge::RetireUntil(gint64 time) {
+  while (!retiring_.empty() && retiring_.front().second <= time) {
+    AtkObject* object = retiring_.front().first;
+    retiring_.erase(retiring_.begin());
     AtkObject* parent = object->accessible_parent;
     if (LinkOf(object)->kind == NodeKind::kScreen && parent && LinkOf(parent)->window) {
       // After its successor, which took its place at index 0.
@@ -346,7 +214,6 @@ gboolean Bridge::RetirePending(gpointer data) {
     }
     Retire(object);
   }
-  return G_SOURCE_REMOVE;
 }
 
 void Bridge::Retire(AtkObject* object) {
@@ -619,9 +486,11 @@ void Bridge::OnAccessEvent(const Window& constWindow, const AccessEvent& event) 
 std::unique_ptr<AtkBridge> AtkBridge::Start() {
   const char* off = std::getenv("NO_AT_BRIDGE");
   if (off && std::strcmp(off, "0") != 0) return nullptr;
-  if (gBridge) return nullptr;  // one per process
+  static bool started = false;  // atk-bridge serves one root per process
+  if (started) return nullptr;
   auto bridge = std::make_unique<Bridge>();
   if (!bridge->Connect()) return nullptr;
+  started = true;
   return bridge;
 }
 
