@@ -29,12 +29,16 @@ constexpr int kMargin = 24;  // of desktop around a window in its picture
 std::filesystem::path gOutput;
 bool gHeadless = false;
 
-// The screen around a window, saved as name.png.
+// The screen around a window, saved as name.png (name-150.png at 1.5 and so
+// on, when the display is scaled).
 bool SavePicture(const plat::Window& window, const std::string& name) {
   plat::DispatchUntil([] { return false; }, 300);  // let everything paint
-  const plat::Rect b = window.Bounds();
-  const plat::Rect area{b.left - kMargin, b.top - kMargin, b.right + kMargin, b.bottom + kMargin};
-  const std::filesystem::path file = gOutput / (name + ".png");
+  const plat::Rect b = window.DeviceBounds();
+  const int margin = window.scale().ToDevice(kMargin);
+  const plat::Rect area{b.left - margin, b.top - margin, b.right + margin, b.bottom + margin};
+  const int percent = window.scale().quarters() * 25;
+  const std::filesystem::path file =
+      gOutput / (name + (percent == 100 ? "" : "-" + std::to_string(percent)) + ".png");
   if (gHeadless) {
     const plat::Bitmap screen = plat::headless::Screenshot();
     plat::Bitmap part(area.Width(), area.Height());

@@ -59,7 +59,13 @@ void Font::Draw(Bitmap& target, const Rect& clip, Point origin, std::wstring_vie
     }
     font = twin_->font;
   }
-  font->Draw(target, clip, origin, text, colour);
+  // Each character stands where the layout put it, so the text takes the
+  // room it was measured to take at 1x and nothing is cut off at a clip.
+  int pen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    font->Draw(target, clip, {origin.x + scale.ToDevice(pen), origin.y}, text.substr(i, 1), colour);
+    pen += TextWidth(text.substr(i, 1));
+  }
 }
 
 }  // namespace plat
