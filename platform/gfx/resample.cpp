@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace plat {
@@ -58,6 +59,25 @@ Pixel LayoutPixel(const Bitmap& picture, int lx, int ly) {
          0xFFFFFF;
 }
 
+// Runs body(first, last) over [0, count) in bands, one per processor (at most
+// four): a window's pictures are redrawn before its first frame.
+template <typename Body>
+void InBands(int count, const Body& body) {
+  const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  if (bands == 1 || count < 64) {
+    body(0, count);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  const int step = (count + bands - 1) / bands;
+  for (int first = step; first < count; first += step) {
+    helpers.emplace_back(
+        [&body, first, last = std::min(count, first + step)] { body(first, last); });
+  }
+  body(0, std::min(count, step));
+  for (std::thread& helper : helpers) helper.join();
+}
+
 }  // namespace
 
 Bitmap ResampleForScale(const Bitmap& picture, Scale scale, Pixel key) {
@@ -82,57 +102,61 @@ Bitmap ResampleForScale(const Bitmap& picture, Scale scale, Pixel key) {
     across = MakeTaps(source.width(), w);
     down = MakeTaps(source.height(), h);
     rows.resize(static_cast<std::size_t>(source.height()) * w);
-    for (int y = 0; y < source.height(); ++y) {
-      const Pixel* in = source.Row(y);
-      Premultiplied* line = rows.data() + static_cast<std::size_t>(y) * w;
-      for (int x = 0; x < w; ++x) {
-        const Taps& taps = across[static_cast<std::size_t>(x)];
-        Premultiplied sum;
-        for (std::size_t i = 0; i < taps.weights.size(); ++i) {
-          const Pixel p = in[taps.first + static_cast<int>(i)] & 0xFFFFFF;
-          if (p == key) continue;
-          const float weight = taps.weights[i];
-          sum.r += weight * static_cast<float>(p >> 16);
-          sum.g += weight * static_cast<float>((p >> 8) & 0xFF);
-          sum.b += weight * static_cast<float>(p & 0xFF);
-          sum.a += weight;
+    InBands(source.height(), [&](int firstRow, int lastRow) {
+      for (int y = firstRow; y < lastRow; ++y) {
+        const Pixel* in = source.Row(y);
+        Premultiplied* line = rows.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+          const Taps& taps = across[static_cast<std::size_t>(x)];
+          Premultiplied sum;
+          for (std::size_t i = 0; i < taps.weights.size(); ++i) {
+            const Pixel p = in[taps.first + static_cast<int>(i)] & 0xFFFFFF;
+            if (p == key) continue;
+            const float weight = taps.weights[i];
+            sum.r += weight * static_cast<float>(p >> 16);
+            sum.g += weight * static_cast<float>((p >> 8) & 0xFF);
+            sum.b += weight * static_cast<float>(p & 0xFF);
+            sum.a += weight;
+          }
+          line[x] = sum;
         }
-        line[x] = sum;
       }
-    }
+    });
   }
 
-  for (int y = 0; y < h; ++y) {
-    const int ly = scale.ToLayout(y);
-    Pixel* row = out.Row(y);
-    for (int x = 0; x < w; ++x) {
-      const Pixel own = LayoutPixel(picture, layoutX[static_cast<std::size_t>(x)], ly);
-      if (own == key) {
-        row[x] = key;
-        continue;
-      }
-      Pixel p = own;
-      if (direct) {
-        const Pixel s = source.At(x, y) & 0xFFFFFF;
-        if (s != key) p = s;
-      } else {
-        const Taps& taps = down[static_cast<std::size_t>(y)];
-        Premultiplied sum;
-        for (std::size_t i = 0; i < taps.weights.size(); ++i) {
-          const Premultiplied& q =
-              rows[static_cast<std::size_t>(taps.first + static_cast<int>(i)) * w + x];
-          const float weight = taps.weights[i];
-          sum.r += weight * q.r;
-          sum.g += weight * q.g;
-          sum.b += weight * q.b;
-          sum.a += weight * q.a;
+  InBands(h, [&](int firstRow, int lastRow) {
+    for (int y = firstRow; y < lastRow; ++y) {
+      const int ly = scale.ToLayout(y);
+      Pixel* row = out.Row(y);
+      for (int x = 0; x < w; ++x) {
+        const Pixel own = LayoutPixel(picture, layoutX[static_cast<std::size_t>(x)], ly);
+        if (own == key) {
+          row[x] = key;
+          continue;
         }
-        // Mostly key around it: the picture's own pixel is the honest colour.
-        if (sum.a > 0.25f) p = Clamped(sum);
+        Pixel p = own;
+        if (direct) {
+          const Pixel s = source.At(x, y) & 0xFFFFFF;
+          if (s != key) p = s;
+        } else {
+          const Taps& taps = down[static_cast<std::size_t>(y)];
+          Premultiplied sum;
+          for (std::size_t i = 0; i < taps.weights.size(); ++i) {
+            const Premultiplied& q =
+                rows[static_cast<std::size_t>(taps.first + static_cast<int>(i)) * w + x];
+            const float weight = taps.weights[i];
+            sum.r += weight * q.r;
+            sum.g += weight * q.g;
+            sum.b += weight * q.b;
+            sum.a += weight * q.a;
+          }
+          // Mostly key around it: the picture's own pixel is the honest colour.
+          if (sum.a > 0.25f) p = Clamped(sum);
+        }
+        row[x] = p == key ? (key ^ 1) : p;
       }
-      row[x] = p == key ? (key ^ 1) : p;
     }
-  }
+  });
   return out;
 }
 
