@@ -38,5 +38,5 @@ if bad=$(printf '%s\n' "$imports" | grep -Ew "$newer"); then
   printf '%s\n' "$bad" >&2
   exit 1
 fi
-printf '%s\n' "$imports" | grep -q "user32.dll" || { echo "import table unreadable" >&2; exit 1; }
+printf '%s\n' "$imports" | grep -qi "user32.dll" || { echo "import table unreadable" >&2; exit 1; }
 echo "imports: none newer than Windows 7"
