@@ -392,11 +392,23 @@ class Run:
         check_uia(self.reader.run("uia"), screen, table)
         return parts
 
+    def reader_sees_status(self):
+        parts = [n for n in self.reader.run("msaa") if n["depth"] == 1]
+        names = [p["name"] for p in parts]
+        return (not set(FLAG_NAMES) & set(names)) and any(p["role"] == "statusbar" for p in parts)
+
     def install(self):
         pilot = self.launch("install")
-        self.read_screen("language", "english")
-        self.choose_language(pilot, "english")
-        self.read_screen("connect", "english")
+        if self.reader:
+            # The English flag pressed as a reader does: the checking screen's
+            # tree follows (the flags gone, the status line there).
+            self.read_screen("language", "english")
+            self.reader.run("press", "English")
+            wait_for(lambda: self.reader_sees_status(), 30, "the checking screen's tree")
+            pilot.follow({"connect"}, 120, {"language", "checking"})
+            self.read_screen("connect", "english")
+        else:
+            self.choose_language(pilot, "english")
         pilot.click(I_WILL_SELECT)
         pilot.follow({"choose"}, 30, {"connect", "plain"})
         time.sleep(1.0)  # the drive's sizes appear

@@ -290,18 +290,23 @@ HRESULT UiaElement::Invoke() {
   return link_->QueueAction(key_) ? S_OK : uia::kElementNotAvailable;
 }
 
+HRESULT UiaElement::ReadValue(double AccessValue::*field, double* out) const {
+  if (!out) return E_POINTER;
+  *out = 0.0;
+  AccessTree tree;
+  const AccessNode* node = nullptr;
+  const HRESULT read = Read(tree, node);
+  if (read != S_OK) return read;
+  if (node->value) *out = (*node->value).*field;
+  return S_OK;
+}
+
 HRESULT UiaElement::SetValue(double) {
   return uia::kElementNotEnabled;  // read only
 }
 
 HRESULT UiaElement::get_Value(double* out) {
-  if (!out) return E_POINTER;
-  AccessTree tree;
-  const AccessNode* node = nullptr;
-  const HRESULT read = Read(tree, node);
-  if (read != S_OK) return read;
-  *out = node->value ? node->value->current : 0.0;
-  return S_OK;
+  return ReadValue(&AccessValue::current, out);
 }
 
 HRESULT UiaElement::get_IsReadOnly(BOOL* out) {
@@ -311,23 +316,11 @@ HRESULT UiaElement::get_IsReadOnly(BOOL* out) {
 }
 
 HRESULT UiaElement::get_Maximum(double* out) {
-  if (!out) return E_POINTER;
-  AccessTree tree;
-  const AccessNode* node = nullptr;
-  const HRESULT read = Read(tree, node);
-  if (read != S_OK) return read;
-  *out = node->value ? node->value->maximum : 0.0;
-  return S_OK;
+  return ReadValue(&AccessValue::maximum, out);
 }
 
 HRESULT UiaElement::get_Minimum(double* out) {
-  if (!out) return E_POINTER;
-  AccessTree tree;
-  const AccessNode* node = nullptr;
-  const HRESULT read = Read(tree, node);
-  if (read != S_OK) return read;
-  *out = node->value ? node->value->minimum : 0.0;
-  return S_OK;
+  return ReadValue(&AccessValue::minimum, out);
 }
 
 HRESULT UiaElement::get_LargeChange(double* out) {

@@ -65,6 +65,8 @@ class UiaElement final : public IRawElementProviderSimple,
   // or the part is gone.
   HRESULT Read(AccessTree& tree, const AccessNode*& node) const;
   HRESULT GiveElement(int key, IRawElementProviderFragment** out) const;
+  // One number of the part's value (0 when it has none).
+  HRESULT ReadValue(double AccessValue::*field, double* out) const;
 
   std::atomic<ULONG> references_{1};
   std::shared_ptr<AccessLink> link_;

@@ -62,6 +62,16 @@ class Page : public plat::Window {
   void OnCommand(int id, int) override { commands.push_back(id); }
 };
 
+// A message box: an alert whose message is its description.
+class Box : public plat::Window {
+ protected:
+  void OnDescribe(plat::AccessTree& tree) override {
+    plat::Window::OnDescribe(tree);
+    tree.window.role = plat::AccessRole::kAlert;
+    tree.window.description = "The Swaymo server could not be reached.";
+  }
+};
+
 std::wstring Wide(const std::string& utf8) {
   return plat::DecodeUtf8(utf8);
 }
@@ -277,6 +287,39 @@ TEST_F(Win32Access, ReadersHearTheLiveStatusLineChange) {
   page.AccessibleChanged();
   EXPECT_TRUE(plat::DispatchUntil([&] { return has(EVENT_OBJECT_VALUECHANGE, 10004); }, 10000));
   UnhookWinEvent(hook);
+}
+
+TEST_F(Win32Access, AMessageBoxIsAnnouncedWithItsMessageWhenItOpens) {
+  static std::vector<HWND> alerts;
+  alerts.clear();
+  const HWINEVENTHOOK hook = SetWinEventHook(
+      EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr,
+      [](HWINEVENTHOOK, DWORD, HWND from, LONG object, LONG child, DWORD, DWORD) {
+        if (object == OBJID_CLIENT && child == CHILDID_SELF) alerts.push_back(from);
+      },
+      0, 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  Box box;
+  ASSERT_TRUE(box.Create(plat::Rect::FromSize(120, 100, 200, 120), &page));
+  box.Show();
+  const HWND boxHandle = static_cast<HWND>(plat::win32::WindowHandle(box));
+  EXPECT_TRUE(plat::DispatchUntil(
+      [&] { return std::find(alerts.begin(), alerts.end(), boxHandle) != alerts.end(); }, 10000));
+  UnhookWinEvent(hook);
+  AsReader([&] {
+    IAccessible* root = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(boxHandle, static_cast<DWORD>(OBJID_CLIENT),
+                                         IID_IAccessible, reinterpret_cast<void**>(&root)),
+              S_OK);
+    VARIANT role;
+    ASSERT_EQ(root->get_accRole(Child(CHILDID_SELF), &role), S_OK);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_ALERT);
+    BSTR text = nullptr;
+    EXPECT_EQ(root->get_accDescription(Child(CHILDID_SELF), &text), S_OK);
+    EXPECT_EQ(Text(text), "The Swaymo server could not be reached.");
+    root->Release();
+  });
+  box.Destroy();
 }
 
 TEST_F(Win32Access, AReaderHoldingOnAfterTheWindowWentIsRefused) {
