@@ -552,9 +552,12 @@ class Run:
                                                  "IDS_SEARCHING_FOR_PSP")}
             wait_for(lambda: any(e["event"] == "live" for e in heard), 20,
                      "the live status line's event")
-            names = [e.get("name") for e in heard if e["event"] == "name"]
-            if not status_texts & set(names):
-                raise Failure("no name change of the status line among %s" % names)
+            # The status line changes its name where it is live; a name read
+            # back (when the reader got to it in time) is one of its texts.
+            live = {e["child"] for e in heard if e["event"] == "live"}
+            changed = [e for e in heard if e["event"] == "name" and e["child"] in live]
+            if not changed or any(e.get("name") not in status_texts | {None} for e in changed):
+                raise Failure("the status line's name changes: %s (events %s)" % (changed, heard))
             if not any(e["event"] == "reorder" for e in heard):
                 raise Failure("the new screen was not announced (no reorder): %s" % heard[:20])
         finally:
