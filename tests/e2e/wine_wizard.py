@@ -120,11 +120,16 @@ def settings_document(www, version, package_prefix=""):
 
 
 def spoken(text):
-    """What the wizard tells a screen reader for a table's text: the
-    renderer's codes left out, blanks collapsed, dots at either end gone."""
+    """What the wizard tells a screen reader for a table's text (as
+    ui/spoken_text.cpp): the renderer's codes left out, blanks collapsed,
+    an animation's dots and a closing ellipsis gone, a full stop kept."""
     text = re.sub(r"\\(f[sc]\d|vr\d*)", "", text.replace("\\n", "\n"))
-    text = re.sub(r"\s+", " ", text)
-    return text.strip(" .")
+    text = re.sub(r"\s+", " ", text).lstrip(" ")
+    body = text.lstrip(" .")
+    framed = "." in text[:len(text) - len(body)]
+    text = body.rstrip(" ")
+    bare = text.rstrip(" .")
+    return bare if framed or len(text) - len(bare) > 1 else text
 
 
 def strings(language):
