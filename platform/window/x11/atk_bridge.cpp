@@ -3,8 +3,8 @@
 // signals through atk-bridge.
 #include "platform/window/x11/atk_bridge.h"
 
-#include <atk-bridge.h>
 #include <atk/atk.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 
 #include "platform/window/access/access_events.h"
 #include "platform/window/window.h"
+#include "platform/window/window_system.h"
 #include "platform/window/x11/atk_node.h"
 #include "platform/window/x11/atk_util.h"
 #include "platform/window/x11/glib_wait.h"
@@ -89,6 +90,8 @@ class Bridge final : public AtkBridge, public AtkTree, public AccessListener {
   guint retireSource_ = 0;
   GlibWait wait_;
   std::unique_ptr<AtkUtilHooks> util_;
+  void* library_ = nullptr;  // atk-bridge, kept loaded: it leaves sources and types behind
+  void (*cleanup_)() = nullptr;
   bool connected_ = false;
 };
 
@@ -106,15 +109,25 @@ bool Bridge::Connect() {
   if (!wait_.owned()) return false;
   util_ = std::make_unique<AtkUtilHooks>(app_);
   RegisterNodeTypes();
-  connected_ = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+  // atk-bridge and what it needs (D-Bus, AT-SPI) are loaded only now.
+  library_ = dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!library_) return false;
+  using Init = int (*)(int*, char***);
+  const auto init = reinterpret_cast<Init>(dlsym(library_, "atk_bridge_adaptor_init"));
+  cleanup_ = reinterpret_cast<void (*)()>(dlsym(library_, "atk_bridge_adaptor_cleanup"));
+  connected_ = init && cleanup_ && init(nullptr, nullptr) == 0;
   if (!connected_) return false;
   AddAccessListener(this);
+  // The windows already on the screen.
+  for (Window* window : System()->windows) {
+    if (window->IsVisible()) Show(*window);
+  }
   return true;
 }
 
 Bridge::~Bridge() {
   RemoveAccessListener(this);
-  if (connected_) atk_bridge_adaptor_cleanup();
+  if (connected_) cleanup_();
   if (retireSource_ != 0) g_source_remove(retireSource_);
   RetireUntil(G_MAXINT64);
   for (Shown& shown : shown_) Forget(shown, true);

@@ -22,8 +22,10 @@ struct KeyReport {
 
 class AtkBridge {
  public:
-  // Null when NO_AT_BRIDGE is set (and not "0") or no accessibility bus
-  // answers; the program then runs without one.
+  // Null when NO_AT_BRIDGE is set (and not "0"), atk-bridge is missing or
+  // no accessibility bus answers; the program then runs without one. The
+  // X11 backend starts it once the first window is on the screen, so the
+  // first frame never waits for it.
   static std::unique_ptr<AtkBridge> Start();
   virtual ~AtkBridge() = default;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -115,7 +116,6 @@ X11Display::X11Display(::Display* d)
   XGetWindowAttributes(display, root, &rootAttributes);
   XSelectInput(display, root, rootAttributes.your_event_mask | PropertyChangeMask);
   scale_ = ReadScale();
-  atk_ = AtkBridge::Start();
 }
 
 Scale X11Display::ReadScale() {

@@ -104,6 +104,7 @@ class X11Display : public Backend {
   std::unordered_map<::Window, X11Window*> windows_;
   std::unordered_set<unsigned> keysDown_;  // key codes, to tell repeats
   std::unique_ptr<AtkBridge> atk_;         // the screen reader's, when one listens
+  bool atkTried_ = false;                  // started once the first window is mapped
   Scale scale_;
 };
 

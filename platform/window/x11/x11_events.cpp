@@ -106,6 +106,13 @@ bool X11Display::DispatchNativeEvents() {
     Handle(event);
   }
   if (!any) return false;
+  // The screen reader's bridge starts once the first window is on the
+  // screen, so the first frame never waits for it.
+  if (!atkTried_ && std::any_of(windows_.begin(), windows_.end(),
+                                [](const auto& entry) { return entry.second->mapped; })) {
+    atkTried_ = true;
+    atk_ = AtkBridge::Start();
+  }
   // Moves, sizes and state changes come in several events; each window hears
   // of them once per batch.
   std::vector<::Window> ids;
