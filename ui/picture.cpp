@@ -1,5 +1,7 @@
 #include "ui/picture.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/fs/program_data.h"
@@ -9,6 +11,25 @@ namespace {
 
 // Far beyond any picture of the program (its skin has 0.8 MB).
 constexpr std::size_t kMaxPictureBytes = 64u << 20;
+
+// The name@2x version of a picture file, when there is one of twice its size.
+std::shared_ptr<const plat::Bitmap> LoadTwice(std::wstring_view path, const plat::Bitmap& once) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  const std::size_t dot = path.rfind(L'.');
+  if (dot == std::wstring_view::npos || (slash != std::wstring_view::npos && dot < slash)) {
+    return nullptr;
+  }
+  const std::wstring twicePath =
+      std::wstring(path.substr(0, dot)) + L"@2x" + std::wstring(path.substr(dot));
+  std::vector<unsigned char> bytes;
+  if (!plat::ReadProgramData(twicePath, bytes, kMaxPictureBytes)) return nullptr;
+  auto twice = std::make_shared<plat::Bitmap>();
+  if (plat::DecodePicture(bytes.data(), bytes.size(), *twice) != plat::DecodeResult::kOk ||
+      twice->width() != 2 * once.width() || twice->height() != 2 * once.height()) {
+    return nullptr;
+  }
+  return twice;
+}
 
 }  // namespace
 
@@ -20,6 +41,7 @@ int LoadImageFile(std::wstring_view path, Picture& out) {
   auto picture = std::make_unique<plat::Bitmap>();
   switch (plat::DecodePicture(bytes.data(), bytes.size(), *picture)) {
     case plat::DecodeResult::kOk:
+      picture->SetTwice(LoadTwice(path, *picture));
       out = std::move(picture);
       return kImageLoaded;
     case plat::DecodeResult::kUnknownType:

@@ -18,7 +18,9 @@ constexpr int kImageUnknownType = 2;
 constexpr int kImageUndecodable = 4;
 
 // Decodes the picture file at a Windows-style path; out is null unless the
-// result is kImageLoaded.
+// result is kImageLoaded. Its twice-size version (name@2x.ext beside it), when
+// there is one of exactly twice the size, comes with it for high-density
+// screens.
 int LoadImageFile(std::wstring_view path, Picture& out);
 
 // Draws the picture at (x, y) in its own size, leaving out pure blue pixels.

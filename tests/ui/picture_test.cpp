@@ -61,6 +61,23 @@ TEST_F(LoadImageFileTest, ResultCodes) {
   EXPECT_EQ(out->At(1, 1), 0x123456u);
 }
 
+TEST_F(LoadImageFileTest, TheTwiceSizeVersionComesAlongWhenItFits) {
+  SavePng(plat::Bitmap(3, 2, 0x102030), "art.png");
+  SavePng(plat::Bitmap(6, 4, 0x405060), "art@2x.png");
+  SavePng(plat::Bitmap(3, 2, 0x102030), "odd.png");
+  SavePng(plat::Bitmap(5, 4, 0x405060), "odd@2x.png");  // not twice the size: ignored
+  Picture out;
+  ASSERT_EQ(LoadImageFile(Wide(dir_.path() / "art.png"), out), kImageLoaded);
+  ASSERT_NE(out->twice(), nullptr);
+  EXPECT_EQ(out->twice()->At(5, 3), 0x405060u);
+  // At 2x the canvas draws the twice-size pixels, at 1x its own.
+  plat::Bitmap frame = plat::Bitmap::ForScale({3, 2}, plat::Scale::FromQuarters(8));
+  plat::Canvas(frame).Copy({0, 0}, *out);
+  EXPECT_EQ(frame.At(5, 3), 0x405060u);
+  ASSERT_EQ(LoadImageFile(Wide(dir_.path() / "odd.png"), out), kImageLoaded);
+  EXPECT_EQ(out->twice(), nullptr);
+}
+
 TEST(DrawImageAt, PureBlueIsTransparentAndNothingElse) {
   plat::Bitmap picture(3, 2, 0x0000FF);
   picture.Set(1, 0, 0x0000FE);  // (0, 0, 254)
