@@ -5,8 +5,10 @@
 // Each runs in a process of its own (the settings document is process-wide).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <atomic>
@@ -282,6 +284,11 @@ class EndToEnd : public wizardtest::WizardTest {
 TEST_F(EndToEnd, HappyPathInEnglish) {
   PlugPsp();
   CQuaysideDlg& dlg = Open();
+  // Run again at 1.5 by CTest (SWAYMO_SCALE): the same clicks, at their scaled places.
+  if (const char* scale = std::getenv("SWAYMO_SCALE")) {
+    ASSERT_EQ(dlg.scale(), plat::Scale::Parse(scale).value_or(plat::Scale()));
+    ASSERT_EQ(dlg.DeviceBounds().Width(), dlg.scale().ToDevice(630));
+  }
   ChooseEnglishAndFindThePsp();
   EXPECT_EQ(dlg.GetLine(0), FormatWide(TextOfKey("IDS_PSP_FOUND_ON_DRIVE_X"), {L'E'}));
   Press(IDC_NEXT);
