@@ -3,6 +3,8 @@
 // buttons where the layout puts them, scaled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/app/wizard_fixture.h"
 
 namespace {
@@ -85,9 +87,16 @@ TEST_F(WizardTest, DrawnSharpAndInPlaceAtEveryScale) {
     ASSERT_FALSE(text.IsEmpty());
     seen.push_back({quarters, text});
 
-    // Buttons: hit exactly at their scaled rectangles.
+    // Buttons: hit exactly at their scaled rectangles, and told to screen
+    // readers there, in device pixels of the screen.
     dlg.SetState(WIZARD_STATE_FINISHED);
     Settle();
+    const plat::AccessTree& tree = dlg.Accessible();
+    EXPECT_EQ(tree.window.bounds, dlg.DeviceBounds());
+    const auto next = std::find_if(tree.children.begin(), tree.children.end(),
+                                   [](const plat::AccessNode& n) { return n.key == IDC_NEXT; });
+    ASSERT_NE(next, tree.children.end());
+    EXPECT_EQ(next->bounds, dlg.ClientToDevice(Button(IDC_NEXT).Bounds()));
     for (int id : {IDC_NEXT, IDC_EXIT, IDC_MINIMISE}) {
       SCOPED_TRACE(id);
       ZNCHoverButton& button = Button(id);

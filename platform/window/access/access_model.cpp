@@ -66,9 +66,9 @@ std::vector<AccessEvent> Differences(const AccessTree& before, const AccessTree&
   return events;
 }
 
+// Readers take bounds in device pixels of the screen, whatever the scale.
 Rect ToScreen(const Window& window, const Rect& client) {
-  const Point topLeft = window.ClientToScreen({client.left, client.top});
-  return Rect::FromSize(topLeft.x, topLeft.y, client.Width(), client.Height());
+  return window.ClientToDevice(client);
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ bool Window::RefreshAccessible() {
   OnDescribe(*tree);
   AccessNode& self = tree->window;
   self.key = 0;
-  self.bounds = bounds_;
+  self.bounds = DeviceBounds();
   self.visible = visible_ && sizeType_ != SizeType::kMinimised;
   self.enabled = enabled_;
   self.focused = IsActive();
