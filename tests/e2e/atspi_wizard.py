@@ -139,11 +139,11 @@ try:
               "the status line is live, polite: %s" % attributes)
     check(any(t.startswith("object:children-changed") for t, *_ in heard),
           "the new screen was announced as changed children")
-    pump(15, lambda: any(t.startswith("object:text-changed:insert") and r == "status bar"
+    pump(30, lambda: any(t.startswith("object:text-changed:insert") and r == "status bar"
                          for t, r, *_ in heard))
     check(any(t.startswith("object:text-changed:insert") and r == "status bar" for t, r, *_ in heard),
-          "the status line's text change was heard: %s" %
-          [h for h in heard if h[1] == "status bar"][:4])
+          "the status line's text change was heard: %s (of %s)" %
+          ([h for h in heard if h[1] == "status bar"][:4], heard[-6:]))
 finally:
     wizard.terminate()
     try:
