@@ -1,8 +1,10 @@
 """Drawing helpers shared by every picture: the palette, fonts, shape masks,
 gradients, and the cut against the blue transparent key.
 
-Shapes are drawn SS times larger and scaled down, which gives each pixel its
-coverage. Nothing is ever blended with the key: a picture is composed over
+Coordinates and sizes given to these helpers are 1x units; the pictures
+come out OUT times larger (set_scale), so the same drawing renders at 1x
+and 2x. Shapes are drawn SS times larger than the output and scaled down,
+which gives each pixel its coverage. Nothing is ever blended with the key: a picture is composed over
 what really lies under it (the skin, or the face's own background) and only
 then cut out with a hard mask, so no pixel next to the key carries blue.
 """
@@ -10,6 +12,22 @@ from PIL import Image, ImageChops, ImageDraw, ImageFont
 
 KEY = (0, 0, 255)
 SS = 4
+OUT = 1  # output pixels per 1x unit
+
+
+def set_scale(out):
+    global OUT
+    OUT = out
+
+
+def device(size):
+    """The output size of a 1x size."""
+    return (size[0] * OUT, size[1] * OUT)
+
+
+def area(image):
+    """The 1x size of an output picture."""
+    return (image.width // OUT, image.height // OUT)
 
 # Palette. The trough and the bar are the progress bar's own colours.
 TROUGH = (62, 29, 55)
@@ -55,25 +73,24 @@ def is_cjk(text):
 
 
 class ScaledDraw:
-    """ImageDraw on a canvas SS times larger, taking 1x coordinates."""
+    """ImageDraw on a canvas SS * OUT times larger, taking 1x coordinates."""
 
     def __init__(self, image):
         self.draw = ImageDraw.Draw(image)
+        self.k = SS * OUT
 
-    @staticmethod
-    def _pts(points):
-        return [(x * SS, y * SS) for x, y in points]
+    def _pts(self, points):
+        return [(x * self.k, y * self.k) for x, y in points]
 
-    @staticmethod
-    def _box(box):
+    def _box(self, box):
         x0, y0, x1, y1 = box
-        return [x0 * SS, y0 * SS, x1 * SS - 1, y1 * SS - 1]
+        return [x0 * self.k, y0 * self.k, x1 * self.k - 1, y1 * self.k - 1]
 
     def rect(self, box, fill=255):
         self.draw.rectangle(self._box(box), fill=fill)
 
     def rounded(self, box, radius, fill=255):
-        self.draw.rounded_rectangle(self._box(box), radius=radius * SS, fill=fill)
+        self.draw.rounded_rectangle(self._box(box), radius=radius * self.k, fill=fill)
 
     def ellipse(self, box, fill=255):
         self.draw.ellipse(self._box(box), fill=fill)
@@ -87,27 +104,31 @@ class ScaledDraw:
 
     def line(self, points, width, fill=255, round_ends=True):
         pts = self._pts(points)
-        self.draw.line(pts, fill=fill, width=round(width * SS), joint="curve")
+        self.draw.line(pts, fill=fill, width=round(width * self.k), joint="curve")
         if round_ends:
-            r = width * SS / 2
+            r = width * self.k / 2
             for x, y in (pts[0], pts[-1]):
                 self.draw.ellipse([x - r, y - r, x + r, y + r], fill=fill)
 
     def arc(self, box, start, end, width, fill=255):
-        self.draw.arc(self._box(box), start, end, fill=fill, width=round(width * SS))
+        self.draw.arc(self._box(box), start, end, fill=fill, width=round(width * self.k))
 
 
 def mask(size, paint):
     """Coverage mask (mode L) of what paint(ScaledDraw) draws."""
-    big = Image.new("L", (size[0] * SS, size[1] * SS), 0)
+    k = SS * OUT
+    big = Image.new("L", (size[0] * k, size[1] * k), 0)
     paint(ScaledDraw(big))
-    return big.resize(size, Image.BOX)
+    return big.resize(device(size), Image.BOX)
 
 
 def text_mask(size, xy, text, fnt, anchor="la"):
-    """Coverage mask of one line of text, anti-aliased at 1x."""
-    m = Image.new("L", size, 0)
-    ImageDraw.Draw(m).text(xy, text, fill=255, font=fnt, anchor=anchor)
+    """Coverage mask of one line of text, anti-aliased at the output size
+    (fnt is a 1x font)."""
+    m = Image.new("L", device(size), 0)
+    if OUT != 1:
+        fnt = fnt.font_variant(size=fnt.size * OUT)
+    ImageDraw.Draw(m).text((xy[0] * OUT, xy[1] * OUT), text, fill=255, font=fnt, anchor=anchor)
     return m
 
 
@@ -130,7 +151,7 @@ def minus(a, b):
 
 
 def shifted(m, dx, dy):
-    return ImageChops.offset(m, dx, dy)
+    return ImageChops.offset(m, dx * OUT, dy * OUT)
 
 
 def mix(a, b, t):
@@ -152,8 +173,9 @@ def solid(size, colour):
 def vgradient(size, stops, top=0, bottom=None):
     """Vertical gradient through (position 0..1, colour) stops between rows
     top and bottom; rows outside take the end colours."""
-    w, h = size
-    bottom = h if bottom is None else bottom
+    w, h = device(size)
+    top = top * OUT
+    bottom = h if bottom is None else bottom * OUT
     strip = Image.new("RGBA", (1, h))
     span = max(1, bottom - top - 1)
     for y in range(h):
@@ -180,10 +202,10 @@ def radial_mask(size, centre, radius_x, radius_y=None, strength=1.0):
         return int(255 * strength * t * t * (3 - 2 * t))
 
     ramp = Image.radial_gradient("L").point(falloff)
-    w, h = round(radius_x * 2), round(radius_y * 2)
+    w, h = round(radius_x * 2 * OUT), round(radius_y * 2 * OUT)
     glow = ramp.resize((max(1, w), max(1, h)), Image.BILINEAR)
-    m = Image.new("L", size, 0)
-    m.paste(glow, (round(centre[0] - radius_x), round(centre[1] - radius_y)))
+    m = Image.new("L", device(size), 0)
+    m.paste(glow, (round((centre[0] - radius_x) * OUT), round((centre[1] - radius_y) * OUT)))
     return m
 
 
@@ -196,7 +218,8 @@ def paint(layer, m, fill):
 
 
 def clear_layer(size):
-    return Image.new("RGBA", size, (0, 0, 0, 0))
+    """An empty output layer of a 1x size."""
+    return Image.new("RGBA", device(size), (0, 0, 0, 0))
 
 
 def key_mask(rgb):

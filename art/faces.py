@@ -10,8 +10,8 @@ from collections import namedtuple
 
 from PIL import Image
 
-from artlib import (ACCENT, EDGE_DARK, TEXT, both, clear_layer, darker, lighter, mask, minus,
-                    paint, scale_mask, shifted, vgradient)
+from artlib import (ACCENT, EDGE_DARK, TEXT, area, both, clear_layer, darker, device, lighter,
+                    mask, minus, paint, scale_mask, shifted, vgradient)
 from motifs import check_mark, drive
 
 PICTOGRAM_ROOM = 56  # right end kept for a pictogram: twice the caption offset
@@ -100,7 +100,7 @@ def render_face(face_set, state, under):
 
 
 def _pictogram(layer, face_set, state, box, top, bottom):
-    size = layer.size
+    size = area(layer)
     w = size[0]
     kind = face_set.pictogram
     if kind is None:
@@ -138,7 +138,7 @@ def render_all(skin, box):
     for face_set in FACE_SETS:
         x, y = face_set.at
         w, h = face_set.size
-        under = under_of[face_set.under].crop((x, y, x + w, y + h))
+        under = under_of[face_set.under].crop(device((x, y)) + device((x + w, y + h)))
         for state, face_id in zip(STATES, face_set.ids):
             if face_id is not None:
                 faces[face_id] = render_face(face_set, state, under)

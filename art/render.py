@@ -8,7 +8,7 @@ import faces
 import pages
 import skin
 import tables
-from artlib import key_mask
+from artlib import key_mask, set_scale
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -22,24 +22,33 @@ def _save(picture, path):
     print("wrote", os.path.relpath(path))
 
 
+def _render_pictures(dat, res, suffix):
+    """Every picture but the icons, at the scale set, saved as name + suffix."""
+    window = skin.dialog_skin()
+    box = skin.message_box_background()
+    _save(window, os.path.join(dat, f"Dialog Graphic{suffix}.bmp"))
+    _save(box, os.path.join(res, f"230{suffix}.bmp"))
+    for face_id, picture in sorted(faces.render_all(window, box).items()):
+        if key_mask(picture).getbbox() is not None:
+            sys.exit(f"face {face_id}{suffix} shows the key colour")
+        _save(picture, os.path.join(res, f"{face_id}{suffix}.bmp"))
+    pictures = {"language": pages.language(window), "Searching": pages.searching(window),
+                "Finished": pages.finished(window), "Lumetra": pages.logo(window),
+                "Lumetra_Jap": pages.logo(window, japanese=True)}
+    for name, picture in pictures.items():
+        _save(picture, os.path.join(dat, f"{name}{suffix}.png"))
+
+
 def main():
     tables.load_all()  # fails early on a broken language source
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(HERE)
     dat, res = os.path.join(root, "dat"), os.path.join(root, "res")
 
-    window = skin.dialog_skin()
-    box = skin.message_box_background()
-    _save(window, os.path.join(dat, "Dialog Graphic.bmp"))
-    _save(box, os.path.join(res, "230.bmp"))
-    for face_id, picture in sorted(faces.render_all(window, box).items()):
-        if key_mask(picture).getbbox() is not None:
-            sys.exit(f"face {face_id} shows the key colour")
-        _save(picture, os.path.join(res, f"{face_id}.bmp"))
-    _save(pages.language(window), os.path.join(dat, "language.png"))
-    _save(pages.searching(window), os.path.join(dat, "Searching.png"))
-    _save(pages.finished(window), os.path.join(dat, "Finished.png"))
-    _save(pages.logo(window), os.path.join(dat, "Lumetra.png"))
-    _save(pages.logo(window, japanese=True), os.path.join(dat, "Lumetra_Jap.png"))
+    for scale, suffix in ((1, ""), (2, "@2x")):
+        set_scale(scale)
+        _render_pictures(dat, res, suffix)
+    # the icons stay 1x
+    set_scale(1)
     _save(skin.icon(48), os.path.join(res, "990.png"))
     _save(skin.icon_on_key(32), os.path.join(res, "990.bmp"))
     for path in tables.write_all(dat):

@@ -2,8 +2,8 @@
 from PIL import Image
 
 from artlib import (ACCENT, ACCENT_DARK, BAND_BOTTOM, BAND_TOP, BAR, BODY, BODY_TOP, EDGE_DARK,
-                    EDGE_LIGHT, TEXT, both, clear_layer, darker, font, hard, hgradient,
-                    lighter, mask, minus, paint, radial_mask, scale_mask, shape_on_key,
+                    EDGE_LIGHT, TEXT, area, both, clear_layer, darker, device, font, hard,
+                    hgradient, lighter, mask, minus, paint, radial_mask, scale_mask, shape_on_key,
                     vgradient)
 from motifs import emblem, text
 
@@ -15,7 +15,7 @@ MSG_BAND = 30
 
 
 def _band(layer, width, height, title, title_font, emblem_size):
-    size = layer.size
+    size = area(layer)
     paint(layer, mask(size, lambda d: d.rect((0, 0, width, height))),
           vgradient(size, [(0, BAND_TOP), (1, BAND_BOTTOM)], 0, height))
     # a soft light along the band's top, brightest in the middle
@@ -31,7 +31,7 @@ def _band(layer, width, height, title, title_font, emblem_size):
 
 
 def _body(layer, width, height, top):
-    size = layer.size
+    size = area(layer)
     paint(layer, mask(size, lambda d: d.rect((0, top + 1, width, height))),
           vgradient(size, [(0, BODY_TOP), (1, BODY)], top + 1, top + 120))
     glow = radial_mask(size, (width / 2, top + 1), width * 0.5, 46, 0.30)
@@ -41,7 +41,7 @@ def _body(layer, width, height, top):
 def _rim(layer, outer, inner, innermost):
     """Two lines along the outline: dark outside, light inside."""
     paint(layer, minus(outer, inner), EDGE_DARK)
-    light = vgradient(layer.size, [(0, EDGE_LIGHT), (0.5, darker(EDGE_LIGHT, 0.25)),
+    light = vgradient(area(layer), [(0, EDGE_LIGHT), (0.5, darker(EDGE_LIGHT, 0.25)),
                                    (1, darker(EDGE_LIGHT, 0.45))])
     paint(layer, minus(inner, innermost), light)
 
@@ -79,7 +79,7 @@ def message_box_background():
     inner = mask(size, lambda d: d.rect((1, 1, MSG_W - 1, MSG_H - 1)))
     innermost = mask(size, lambda d: d.rect((2, 2, MSG_W - 2, MSG_H - 2)))
     _rim(layer, full, inner, innermost)
-    out = Image.new("RGBA", size, BODY + (255,))
+    out = Image.new("RGBA", device(size), BODY + (255,))
     out.alpha_composite(layer)
     return out.convert("RGB")
 

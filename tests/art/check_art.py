@@ -1,7 +1,8 @@
 """Checks the committed pictures and language tables: that they are what
 art/ renders, that every table holds every key with the right placeholders,
 that the texts fit where the screens show them, and that the pictures have
-their sizes, keep clear of the texts and show no blue fringe.
+their sizes, keep clear of the texts and show no blue fringe, at 1x and in
+their name@2x versions.
 
 Usage: check_art.py <repository root>. Exits 77 (skipped) without Pillow."""
 import os
@@ -346,6 +347,54 @@ class Pictures(unittest.TestCase):
         japanese = open_picture(DAT, "Lumetra_Jap.png").convert("RGB")
         self.assertNotEqual(list(latin.getdata()), list(japanese.getdata()))
 
+
+def at_2x(name):
+    stem, ext = os.path.splitext(name)
+    return stem + "@2x" + ext
+
+
+ONE_X = sorted([(DAT, p) for p in os.listdir(DAT) if p.endswith((".png", ".bmp")) and "@2x" not in p]
+               + [(RES, p) for p in os.listdir(RES) if p.endswith(".bmp") and "@2x" not in p
+                  and not p.startswith("990.")])
+
+
+def key_grid(picture, block):
+    """Rows of booleans: whether each block x block cell is mostly the key."""
+    at = pixels(picture)
+    w, h = picture.width // block, picture.height // block
+    return [[sum(at(x * block + i, y * block + j) == KEY for i in range(block) for j in range(block))
+             * 2 > block * block for x in range(w)] for y in range(h)]
+
+
+class TwoX(unittest.TestCase):
+    def test_every_picture_has_a_2x_version_of_twice_the_size(self):
+        self.assertGreater(len(ONE_X), 30)
+        for folder, name in ONE_X:
+            with self.subTest(name):
+                one, two = open_picture(folder, name), open_picture(folder, at_2x(name))
+                self.assertEqual(two.size, (one.width * 2, one.height * 2))
+                self.assertEqual((two.format, two.mode), (one.format, one.mode))
+
+    def test_2x_keeps_the_shapes_and_cuts_the_key_hard(self):
+        for folder, name in ONE_X:
+            with self.subTest(name):
+                one, two = open_picture(folder, name), open_picture(folder, at_2x(name))
+                a, b = key_grid(one, 1), key_grid(two, 2)
+                differ = sum(x != y for ra, rb in zip(a, b) for x, y in zip(ra, rb))
+                self.assertLessEqual(differ, one.width * one.height // 200)  # edge pixels only
+                if any(any(row) for row in a):
+                    self.assertEqual(fringe(two)[:5], [])
+
+    def test_2x_is_the_same_picture_drawn_finer(self):
+        for folder, name in [(DAT, "Lumetra.png"), (DAT, "Dialog Graphic.bmp"), (RES, "1080.bmp")]:
+            with self.subTest(name):
+                one = open_picture(folder, name).convert("RGB")
+                two = open_picture(folder, at_2x(name)).convert("RGB")
+                doubled = one.resize(two.size, Image.NEAREST)
+                self.assertNotEqual(doubled.tobytes(), two.tobytes())
+                halved = two.reduce(2).tobytes()
+                mean = sum(abs(x - y) for x, y in zip(halved, one.tobytes())) / len(halved)
+                self.assertLess(mean, 6)
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
