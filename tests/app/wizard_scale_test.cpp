@@ -1,6 +1,6 @@
 // The wizard at display scales 1, 1.5 and 2: the window's size and outline,
 // art without a key-coloured or blue-tinged pixel at its edges, text and
-// buttons where the layout puts them, scaled.
+// buttons where the layout puts them, scaled; at 2x the art drawn at 2x.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +129,30 @@ TEST_F(WizardTest, DrawnSharpAndInPlaceAtEveryScale) {
     EXPECT_NEAR((at.text.left + at.text.right) / 2.0, (one.left + one.right) / 2.0 * f, 3 * f)
         << at.quarters;
   }
+}
+
+TEST_F(WizardTest, AtScaleTwoTheArtDrawnAtTwiceTheSizeIsShown) {
+  const auto dat = testsupport::SourceDir() / "dat";
+  const auto once = plat::Bitmap::Load(dat / "Dialog Graphic.bmp");
+  const auto twice = plat::Bitmap::Load(dat / "Dialog Graphic@2x.bmp");
+  ASSERT_TRUE(once && twice);
+  plat::headless::SetScale(Scale::FromQuarters(8));
+  CQuaysideDlg& dlg = OpenWizard();
+  dlg.SetState(WIZARD_STATE_CHECKING_NET);
+  Settle();
+  // The title band with the emblem and the name, where nothing else is drawn:
+  // the 2x skin pixel for pixel, which the 1x skin enlarged is not.
+  const plat::Bitmap& frame = dlg.frame();
+  int enlargedDiffers = 0;
+  for (int y = 4; y < 68; ++y) {
+    for (int x = 40; x < 400; ++x) {
+      ASSERT_EQ(frame.At(x, y), twice->At(x, y)) << x << "," << y;
+      enlargedDiffers += once->At(x / 2, y / 2) != twice->At(x, y);
+    }
+  }
+  EXPECT_GT(enlargedDiffers, 1000);
+  CloseWizard();
+  plat::headless::SetScale(Scale());
 }
 
 }  // namespace
