@@ -1,7 +1,9 @@
 # The Windows program's resources (windres) and its release file.
 #   swaymo_program_data      every file of dat/ as RCDATA named after its path
 #                            ("dat/Dialog Graphic.bmp" -> DAT_DIALOG_GRAPHIC_BMP)
-#                            and every res/<id>.bmp as BITMAP <id>; the program
+#                            and every res/<id>.bmp as BITMAP <id>, its twice-size
+#                            res/<id>@2x.bmp as BITMAP RES_<ID>_2X_BMP (named
+#                            after its path, as data files are); the program
 #                            reads them when no file lies beside it
 #                            (platform/fs/built_in_data_win32.cpp)
 #   swaymo_program_identity  the icon 990 (made from res/990.png), the
@@ -29,6 +31,8 @@ foreach(file IN LISTS bitmap_files)
   get_filename_component(id ${file} NAME_WE)
   if(id MATCHES "^[0-9]+$")
     string(APPEND lines "${id} BITMAP \"${file}\"\n")
+  elseif(id MATCHES "^([0-9]+)@2x$")
+    string(APPEND lines "RES_${CMAKE_MATCH_1}_2X_BMP BITMAP \"${file}\"\n")
   endif()
 endforeach()
 set(data_rc ${resource_dir}/program_data.rc)

@@ -8,8 +8,9 @@
 #include "platform/fs/drive_table.h"
 
 // The build (cmake/windows_program.cmake) keeps each file of dat\ as an
-// RCDATA resource named after its path, and each bitmap res\<id>.bmp as a
-// bitmap resource with that id.
+// RCDATA resource named after its path, each bitmap res\<id>.bmp as a
+// bitmap resource with that id, and its twice-size res\<id>@2x.bmp as a
+// bitmap resource named after its path.
 namespace plat {
 namespace {
 
@@ -70,6 +71,17 @@ unsigned BitmapId(const std::wstring& relative) {
   }
   const unsigned long id = std::stoul(digits);
   return id > 0 && id <= 0xFFFF ? static_cast<unsigned>(id) : 0;
+}
+
+// Whether relative is "res\<id>@2x.bmp".
+bool IsTwiceBitmap(const std::wstring& relative) {
+  constexpr std::wstring_view kTwice = L"@2X.BMP";
+  if (relative.size() <= kTwice.size()) return false;
+  const std::size_t at = relative.size() - kTwice.size();
+  for (std::size_t i = 0; i < kTwice.size(); ++i) {
+    if (Upper(relative[at + i]) != kTwice[i]) return false;
+  }
+  return BitmapId(relative.substr(0, at) + L".bmp") != 0;
 }
 
 // The resource's bytes; they live as long as the program. False when absent.
@@ -141,6 +153,10 @@ bool ReadBuiltInData(std::wstring_view path, std::vector<unsigned char>& bytes) 
   std::size_t size = 0;
   if (const unsigned id = BitmapId(relative)) {
     return FindData(MAKEINTRESOURCEW(id), RT_BITMAP, data, size) && BitmapFile(data, size, bytes);
+  }
+  if (IsTwiceBitmap(relative)) {
+    return FindData(ResourceName(relative).c_str(), RT_BITMAP, data, size) &&
+           BitmapFile(data, size, bytes);
   }
   if (!FindData(ResourceName(relative).c_str(), RT_RCDATA, data, size)) return false;
   bytes.assign(data, data + size);

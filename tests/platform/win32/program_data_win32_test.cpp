@@ -48,6 +48,11 @@ TEST(BuiltInData, EveryKindOfDataFileIsInTheProgramAsInTheTree) {
       {L"\\res\\230.bmp", "res/230.bmp"},
       {L"\\res\\1078.bmp", "res/1078.bmp"},
       {L"\\res\\990.bmp", "res/990.bmp"},
+      // The twice-size versions beside them.
+      {L"\\dat\\Dialog Graphic@2x.bmp", "dat/Dialog Graphic@2x.bmp"},
+      {L"\\dat\\language@2x.png", "dat/language@2x.png"},
+      {L"\\res\\230@2x.bmp", "res/230@2x.bmp"},
+      {L"\\RES\\1078@2X.BMP", "res/1078@2x.bmp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -66,6 +71,9 @@ TEST(BuiltInData, NothingOutsideTheProgramFolderOrUnderAnotherName) {
            program + L"\\dat\\Missing.dat",
            program + L"\\res\\9999.bmp",
            program + L"\\res\\230.png",
+           program + L"\\res\\990@2x.bmp",  // the icon is 1x only
+           program + L"\\res\\230@3x.bmp",
+           program + L"\\res\\@2x.bmp",
            program + L"\\EnglishStrings.dat",
        }) {
     SCOPED_TRACE(plat::EncodeUtf8(path));
