@@ -51,14 +51,6 @@ Pixel Clamped(const Premultiplied& p) {
   return (channel(p.r) << 16) | (channel(p.g) << 8) | channel(p.b);
 }
 
-// The layout pixel of a device pixel of the output, read from the picture.
-Pixel LayoutPixel(const Bitmap& picture, int lx, int ly) {
-  const Point at = picture.ToDevice(Point{lx, ly});
-  return picture.At(std::clamp(at.x, 0, picture.width() - 1),
-                    std::clamp(at.y, 0, picture.height() - 1)) &
-         0xFFFFFF;
-}
-
 // Runs body(first, last) over [0, count) in bands, one per processor (at most
 // four): a window's pictures are redrawn before its first frame.
 template <typename Body>
@@ -90,8 +82,13 @@ Bitmap ResampleForScale(const Bitmap& picture, Scale scale, Pixel key) {
   const Bitmap& source = useTwice ? *twice : picture;
   const int w = out.width();
   const int h = out.height();
-  std::vector<int> layoutX(static_cast<std::size_t>(w));
-  for (int x = 0; x < w; ++x) layoutX[static_cast<std::size_t>(x)] = scale.ToLayout(x);
+  // Where each output pixel's layout pixel lies in the picture, found once
+  // per column and once per row.
+  std::vector<int> ownX(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) {
+    ownX[static_cast<std::size_t>(x)] =
+        std::clamp(picture.ToDeviceX(scale.ToLayout(x)), 0, picture.width() - 1);
+  }
 
   // Twice-size art at exactly its own size needs no filter, only the cut.
   const bool direct = source.width() == w && source.height() == h;
@@ -126,17 +123,19 @@ Bitmap ResampleForScale(const Bitmap& picture, Scale scale, Pixel key) {
 
   InBands(h, [&](int firstRow, int lastRow) {
     for (int y = firstRow; y < lastRow; ++y) {
-      const int ly = scale.ToLayout(y);
+      const Pixel* ownRow =
+          picture.Row(std::clamp(picture.ToDeviceY(scale.ToLayout(y)), 0, picture.height() - 1));
+      const Pixel* sourceRow = direct ? source.Row(y) : nullptr;
       Pixel* row = out.Row(y);
       for (int x = 0; x < w; ++x) {
-        const Pixel own = LayoutPixel(picture, layoutX[static_cast<std::size_t>(x)], ly);
+        const Pixel own = ownRow[ownX[static_cast<std::size_t>(x)]] & 0xFFFFFF;
         if (own == key) {
           row[x] = key;
           continue;
         }
         Pixel p = own;
         if (direct) {
-          const Pixel s = source.At(x, y) & 0xFFFFFF;
+          const Pixel s = sourceRow[x] & 0xFFFFFF;
           if (s != key) p = s;
         } else {
           const Taps& taps = down[static_cast<std::size_t>(y)];
