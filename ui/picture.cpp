@@ -12,20 +12,24 @@ namespace {
 // Far beyond any picture of the program (its skin has 0.8 MB).
 constexpr std::size_t kMaxPictureBytes = 64u << 20;
 
-// The name@2x version of a picture file, when there is one of twice its size.
-std::shared_ptr<const plat::Bitmap> LoadTwice(std::wstring_view path, const plat::Bitmap& once) {
+// The path of a picture file's name@2x version; empty when it has no type.
+std::wstring TwicePath(std::wstring_view path) {
   const std::size_t slash = path.find_last_of(L"\\/");
   const std::size_t dot = path.rfind(L'.');
   if (dot == std::wstring_view::npos || (slash != std::wstring_view::npos && dot < slash)) {
-    return nullptr;
+    return {};
   }
-  const std::wstring twicePath =
-      std::wstring(path.substr(0, dot)) + L"@2x" + std::wstring(path.substr(dot));
+  return std::wstring(path.substr(0, dot)) + L"@2x" + std::wstring(path.substr(dot));
+}
+
+// The name@2x version of a picture file, when there is one of twice its size.
+std::shared_ptr<const plat::Bitmap> LoadTwice(const std::wstring& twicePath, plat::Size once) {
+  if (twicePath.empty()) return nullptr;
   std::vector<unsigned char> bytes;
   if (!plat::ReadProgramData(twicePath, bytes, kMaxPictureBytes)) return nullptr;
   auto twice = std::make_shared<plat::Bitmap>();
   if (plat::DecodePicture(bytes.data(), bytes.size(), *twice) != plat::DecodeResult::kOk ||
-      twice->width() != 2 * once.width() || twice->height() != 2 * once.height()) {
+      twice->width() != 2 * once.width || twice->height() != 2 * once.height) {
     return nullptr;
   }
   return twice;
@@ -41,7 +45,11 @@ int LoadImageFile(std::wstring_view path, Picture& out) {
   auto picture = std::make_unique<plat::Bitmap>();
   switch (plat::DecodePicture(bytes.data(), bytes.size(), *picture)) {
     case plat::DecodeResult::kOk:
-      picture->SetTwice(LoadTwice(path, *picture));
+      // Read when first drawn above 1x.
+      picture->SetTwiceLoader(
+          [twicePath = TwicePath(path), once = plat::Size{picture->width(), picture->height()}] {
+            return LoadTwice(twicePath, once);
+          });
       out = std::move(picture);
       return kImageLoaded;
     case plat::DecodeResult::kUnknownType:

@@ -38,6 +38,24 @@ Bitmap Bitmap::ForScale(Size layout, Scale scale, Point origin, Pixel fill) {
   return out;
 }
 
+void Bitmap::SetTwice(std::shared_ptr<const Bitmap> twice) {
+  twice_ = std::move(twice);
+  twiceLoader_ = nullptr;
+}
+
+void Bitmap::SetTwiceLoader(TwiceLoader load) {
+  twice_.reset();
+  twiceLoader_ = std::move(load);
+}
+
+const Bitmap* Bitmap::twice() const {
+  if (twiceLoader_) {
+    twice_ = twiceLoader_();
+    twiceLoader_ = nullptr;
+  }
+  return twice_.get();
+}
+
 const Bitmap& Bitmap::AtScale(Scale scale, Pixel key) const {
   if (scale == scale_) return *this;
   key &= 0xFFFFFF;

@@ -3,6 +3,7 @@
 // (stands in for a DIB section / CBitmap).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,9 +46,12 @@ class Bitmap {
   }
 
   // The same picture at twice the size (its name@2x file), drawn in its
-  // place at scales above 1.
-  void SetTwice(std::shared_ptr<const Bitmap> twice) { twice_ = std::move(twice); }
-  const Bitmap* twice() const { return twice_.get(); }
+  // place at scales above 1. A loader runs when twice() is first asked for,
+  // so a picture only ever drawn at 1x never reads its twice-size file.
+  using TwiceLoader = std::function<std::shared_ptr<const Bitmap>()>;
+  void SetTwice(std::shared_ptr<const Bitmap> twice);
+  void SetTwiceLoader(TwiceLoader load);
+  const Bitmap* twice() const;
   // The picture as drawn at a scale: itself at its own scale; otherwise the
   // nearest larger version resampled, with every pixel whose layout pixel is
   // the key colour set to the key and no other pixel holding it or blended
@@ -68,7 +72,8 @@ class Bitmap {
   Scale scale_;
   Size layoutSize_;
   Point origin_;
-  std::shared_ptr<const Bitmap> twice_;
+  mutable std::shared_ptr<const Bitmap> twice_;
+  mutable TwiceLoader twiceLoader_;
   mutable std::shared_ptr<const Bitmap> rendition_;
   mutable Pixel renditionKey_ = 0;
 };

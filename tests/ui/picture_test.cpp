@@ -133,4 +133,18 @@ TEST(DrawFrame, StyleTwelveEdges) {
   EXPECT_EQ(other.At(15, 10), kWhite);  // other styles draw nothing
 }
 
+TEST_F(LoadImageFileTest, TheTwiceSizeVersionIsReadOnlyWhenFirstDrawnAboveOneX) {
+  SavePng(plat::Bitmap(3, 2, 0x102030), "art.png");
+  const auto twice = SavePng(plat::Bitmap(6, 4, 0x405060), "art@2x.png");
+  Picture out;
+  ASSERT_EQ(LoadImageFile(Wide(dir_.path() / "art.png"), out), kImageLoaded);
+  plat::Bitmap one(3, 2);
+  plat::Canvas(one).Copy({0, 0}, *out);
+  std::filesystem::remove(twice);  // loaded and drawn at 1x: not read yet
+  plat::Bitmap frame = plat::Bitmap::ForScale({3, 2}, plat::Scale::FromQuarters(8));
+  plat::Canvas(frame).Copy({0, 0}, *out);
+  EXPECT_EQ(frame.At(5, 3), 0x102030u);
+  EXPECT_EQ(out->twice(), nullptr);
+}
+
 }  // namespace
