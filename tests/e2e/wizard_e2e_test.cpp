@@ -754,10 +754,11 @@ TEST_F(EndToEnd, StickPulledOutDuringTheTransferShowsTheFailedScreen) {
   EXPECT_TRUE(dlg.WorkerEnded());
 }
 
-// Drives D and F are a file system whose statfs never answers (F is searched
-// before the stick on E, D is the first the user's own choice tries): the
-// window thread keeps serving, the user's drive choice moves on, and Exit
-// ends everything within 2 s.
+// Drives D and F to M are a file system whose statfs never answers (F to M
+// are searched before the stick on E, each given up after 1.5 s, so the search
+// does not reach E while the test runs, however slow the build; D is the first
+// the user's own choice tries): the window thread keeps serving, the user's
+// drive choice moves on, and Exit ends everything within 2 s.
 TEST_F(EndToEnd, ADriveThatNeverAnswersHoldsUpNeitherTheWindowNorTheExit) {
   testsupport::BlockingStatfsMount hanging;
   if (!hanging.Mounted()) GTEST_SKIP() << hanging.Reason();
@@ -767,8 +768,10 @@ TEST_F(EndToEnd, ADriveThatNeverAnswersHoldsUpNeitherTheWindowNorTheExit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     hanging.Release();
   });
-  SetDrives("D=" + hanging.path().string() + ",E=" + stick_.string() +
-            ",F=" + hanging.path().string());
+  std::string drives = "D=" + hanging.path().string() + ",E=" + stick_.string();
+  for (char letter = 'F'; letter <= 'M'; ++letter)
+    drives += std::string(",") + letter + "=" + hanging.path().string();
+  SetDrives(drives);
   PlugPsp();
   CQuaysideDlg& dlg = Open();
   Click({70, 187});
